@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "devicelink/frame_transfer.h"
 #include "serial/sio_port.h"
 
 namespace devicelink {
@@ -9,6 +10,12 @@ namespace {
 // Runs live on the UI thread, as every exchange does.
 TRun* g_innermost = nullptr;
 }  // namespace
+
+TDeviceId ConnectedDevice() {
+  const serial::TSioComPort* port = ComPort();
+  if (port == nullptr || !port->Open()) return {};
+  return {port, port->OpenCount(), port->ComNumber()};
+}
 
 TRun::TRun() : outer_(g_innermost) {
   // A run inside a stopped one (a modal window's command during the close)

@@ -25,6 +25,26 @@ class TSioComPort;
 
 namespace devicelink {
 
+// The device a thing came from or is meant for: the port it was on and the
+// count of that port's opens then. A port closed and opened again (another
+// port chosen, the same one reconnected, an adapter plugged back in) is
+// another device, whatever answers on it. Empty while no port is open.
+struct TDeviceId {
+  const serial::TSioComPort* port = nullptr;
+  uint32_t open_count = 0;
+  // The COM number the port had then (1..), for messages; 0 when empty.
+  uint16_t com_number = 0;
+
+  bool Empty() const { return port == nullptr; }
+  // The same device: the same port, not closed since.
+  bool operator==(const TDeviceId& other) const {
+    return port == other.port && open_count == other.open_count;
+  }
+};
+
+// The device on the open port now (see TDeviceId).
+TDeviceId ConnectedDevice();
+
 class TRun {
  public:
   TRun();

@@ -47,11 +47,17 @@ bool TRun::Admit(const serial::TSioComPort& port, bool write, uint16_t address) 
   }
   if (!ended_ && stop_ && !writing_) ended_ = true;
   if (ended_) {
-    if (write && writing_) not_sent_.push_back(address);
+    Refused(write, address);
     return false;
   }
   if (write) writing_ = true;
   return true;
+}
+
+void TRun::Refused(bool write, uint16_t address) {
+  // A set the close ended before its first write leaves the device's own set
+  // whole: nothing of it is missing there.
+  if (write && (writing_ || (whole_set_ && !stop_))) not_sent_.push_back(address);
 }
 
 void TRun::Completed(bool ok, bool write, uint16_t address) {

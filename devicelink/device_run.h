@@ -57,7 +57,13 @@ class TRun {
   class TWholeSet {
    public:
     explicit TWholeSet(TRun& run) : run_(run), saved_(run.whole_set_) { run.whole_set_ = true; }
-    ~TWholeSet() { run_.whole_set_ = saved_; }
+    // The set is out: once the close was asked, the run has nothing more to
+    // complete, and what the command would do after it (a read-back of the
+    // page) goes out no more.
+    ~TWholeSet() {
+      run_.whole_set_ = saved_;
+      if (run_.stop_) run_.ended_ = true;
+    }
     TWholeSet(const TWholeSet&) = delete;
     TWholeSet& operator=(const TWholeSet&) = delete;
 
@@ -89,6 +95,10 @@ class TRun {
   // The exchange's side: whether the request may go out now on the port (and
   // the run bound to it when it was not yet), and how it ended.
   bool Admit(const serial::TSioComPort& port, bool write, uint16_t address);
+  // A request that could not go out at all: the link is down (offline, the
+  // port vanished) or the run has ended. A write of a run that has begun to
+  // write, or of a whole set, is one the device did not get.
+  void Refused(bool write, uint16_t address);
   void Bind(const serial::TSioComPort& port);
   void Completed(bool ok, bool write, uint16_t address);
 

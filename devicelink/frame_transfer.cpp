@@ -121,19 +121,23 @@ bool ExchangeRunning() {
 bool TransferFrame(std::string& message, size_t maxLength, int32_t expected) {
   // A handler that runs while another exchange waits must not flush that
   // exchange's reply away or take it as its own.
-  if (!DeviceOnline || g_in_exchange || g_port == nullptr || message.empty()) {
+  if (g_in_exchange || message.empty()) return false;
+  const uint8_t command = static_cast<uint8_t>(message[0]);
+  const bool write = command == kWriteRequest;
+  const uint16_t address = message.size() >= 3
+                               ? static_cast<uint16_t>(static_cast<uint8_t>(message[1]) << 8 |
+                                                       static_cast<uint8_t>(message[2]))
+                               : 0;
+  TRun* run = CurrentRun();
+  // The link went down under the run (the adapter unplugged, the port
+  // closed): what it still had to write never leaves the program.
+  if (!DeviceOnline || g_port == nullptr) {
+    if (run != nullptr) run->Refused(write, address);
     return false;
   }
   serial::TSioComPort& port = *g_port;
-  const uint8_t command = static_cast<uint8_t>(message[0]);
-  const bool write = command == kWriteRequest;
-  const uint16_t address =
-      message.size() >= 3
-          ? static_cast<uint16_t>(static_cast<uint8_t>(message[1]) << 8 | static_cast<uint8_t>(message[2]))
-          : 0;
   // The run decides whether its request may still go out: not after the
   // close ended it, never to a port other than the one it began on.
-  TRun* run = CurrentRun();
   if (run != nullptr && !run->Admit(port, write, address)) return false;
   ExchangeGuard guard;
 

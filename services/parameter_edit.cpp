@@ -80,8 +80,7 @@ TActedOn ActedOnDeviceValues(const std::vector<uint16_t>& blocks,
                        [](uint16_t b) { return devicelink::Reported(b); });
   };
   if (!devicelink::DeviceOnline || reported()) return TActedOn::kDeviceValues;
-  std::vector<std::string> before;
-  for (uint16_t b : blocks) before.push_back(devicelink::RecordBytes(b));
+  const std::vector<std::string> before = RecordsOf(blocks);
   read_page();
   if (devicelink::RunEnded()) return TActedOn::kEnded;
   if (!reported()) {
@@ -95,6 +94,22 @@ TActedOn ActedOnDeviceValues(const std::vector<uint16_t>& blocks,
     }
   }
   return TActedOn::kDeviceValues;
+}
+
+std::vector<std::string> RecordsOf(const std::vector<uint16_t>& blocks) {
+  std::vector<std::string> records;
+  for (uint16_t b : blocks) records.push_back(devicelink::RecordBytes(b));
+  return records;
+}
+
+TActedOn ActedOnDeviceValues(const std::vector<uint16_t>& blocks,
+                             const std::vector<std::string>& as_chosen,
+                             const std::function<void()>& read_page) {
+  if (devicelink::DeviceOnline && RecordsOf(blocks) != as_chosen) {
+    ShowStatusNote(TStatusNote::Text(kNotSentReadAnew));
+    return TActedOn::kReadAnew;
+  }
+  return ActedOnDeviceValues(blocks, read_page);
 }
 
 }  // namespace services

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace services {
@@ -94,6 +95,14 @@ enum class TActedOn {
 // is compared are the records, never what the widgets show. Status panel 0
 // says why when the event may not go on. Offline: kDeviceValues.
 TActedOn ActedOnDeviceValues(const std::vector<uint16_t>& blocks,
+                             const std::function<void()>& read_page);
+// The records of the blocks as they are now, byte for byte.
+std::vector<std::string> RecordsOf(const std::vector<uint16_t>& blocks);
+// As above, for an event chosen when the records were as_chosen and run only
+// now (kept while something ran): online, records that changed meanwhile (a
+// read, a set sent) refuse it as a read that finds other values does.
+TActedOn ActedOnDeviceValues(const std::vector<uint16_t>& blocks,
+                             const std::vector<std::string>& as_chosen,
                              const std::function<void()>& read_page);
 
 }  // namespace services

@@ -186,6 +186,15 @@ constexpr TBuiltIn kBuiltIn[] = {
     {text_id::kTrendReadStopped,
      "Trendspeicher: %1 von %2 Aufzeichnungen gelesen, dann ist das Lesen abgebrochen.",
      "Trend memory: %1 of %2 records read, then the read stopped."},
+    {text_id::kNotCarriedOut, "Nicht ausgeführt: \"%1\" wurde für das Gerät an %2 gewählt.",
+     "Not carried out: \"%1\" was chosen for the device on %2."},
+    {text_id::kNotCarriedOutOffline,
+     "Nicht ausgeführt: \"%1\" wurde gewählt, als kein Gerät verbunden war.",
+     "Not carried out: \"%1\" was chosen while no device was connected."},
+    {text_id::kPartOfSetSent,
+     "Das Gerät hält möglicherweise nur einen Teil des Parametersatzes. Bitte den Satz erneut "
+     "senden.",
+     "The device may hold only part of the parameter set. Please send the set again."},
     // Files: write protection, parameter sets that lack parts.
     {text_id::kWriteProtected,
      "Die Datei ist schreibgeschützt. Sie bleibt unverändert; es wurde nichts geschrieben.",

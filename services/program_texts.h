@@ -97,11 +97,15 @@ inline constexpr uint16_t kNotSentAtClose = 191;  // %1 the blocks
 inline constexpr uint16_t kBlockPreset = 192;     // %1 number
 inline constexpr uint16_t kBlockDisplayEnable = 193;
 inline constexpr uint16_t kBlockClock = 194;
-inline constexpr uint16_t kBlockOther = 195;       // %1 address
-inline constexpr uint16_t kUnreportedBlock = 196;  // %1 the block
+inline constexpr uint16_t kBlockOther = 195;         // %1 address
+inline constexpr uint16_t kUnreportedBlock = 196;    // %1 the block
 inline constexpr uint16_t kPageBlocksNotRead = 197;  // %1 page, %2 the blocks
 inline constexpr uint16_t kPageNotRead = 198;        // %1 page
 inline constexpr uint16_t kTrendReadStopped = 199;   // %1 records read, %2 of all
+// What came from one device stays with that device.
+inline constexpr uint16_t kNotCarriedOut = 230;         // %1 what, %2 the port
+inline constexpr uint16_t kNotCarriedOutOffline = 231;  // %1 what
+inline constexpr uint16_t kPartOfSetSent = 232;
 // Files: write protection, what stands where a file was to be made, a settings
 // file without a setting, and a parameter file that lacks parts of a set.
 inline constexpr uint16_t kWriteProtected = 13344;

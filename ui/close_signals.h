@@ -16,8 +16,9 @@ namespace ui {
 
 class TCloseSignals : public QObject {
  public:
-  // Installs the handlers for as long as the object lives (the previous ones
-  // come back after); close is called on the main thread, once per signal.
+  // close is called on the main thread, once for the signals that came since
+  // the last call, while the object lives. The handlers stay installed until
+  // the process ends: a signal after that is ignored.
   TCloseSignals(QObject* parent, std::function<void()> close);
   ~TCloseSignals() override;
   TCloseSignals(const TCloseSignals&) = delete;

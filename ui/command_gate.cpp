@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "devicelink/device_run.h"
+#include "services/program_texts.h"
+#include "services/status_note.h"
 #include "ui/busy_flags.h"
 
 namespace ui {
@@ -30,9 +32,36 @@ bool TCommandGate::Command(const void* key, std::function<void()> body) {
   return Later(key, std::move(body));
 }
 
+bool TCommandGate::DeviceCommand(const void* key, const std::string& what,
+                                 std::function<void()> body,
+                                 std::function<void()> not_carried_out) {
+  const devicelink::TDeviceId chosen = devicelink::ConnectedDevice();
+  return Command(
+      key, [chosen, what, body = std::move(body), not_carried_out = std::move(not_carried_out)] {
+        if (devicelink::ConnectedDevice() == chosen) {
+          body();
+          return;
+        }
+        services::ShowStatusNote(
+            chosen.Empty()
+                ? services::TStatusNote::Text(services::text_id::kNotCarriedOutOffline, {what})
+                : services::TStatusNote::Text(services::text_id::kNotCarriedOut,
+                                              {what, "COM" + std::to_string(chosen.com_number)}));
+        if (not_carried_out) not_carried_out();
+      });
+}
+
 bool TCommandGate::Later(const void* key, std::function<void()> body) {
   if (closing_) return false;
-  if (!Keeps(key)) kept_.emplace_back(key, std::move(body));
+  // The operator's last word counts: a choice made again replaces the kept
+  // one, which keeps its turn.
+  const auto kept =
+      std::find_if(kept_.begin(), kept_.end(), [key](const auto& e) { return e.first == key; });
+  if (kept != kept_.end()) {
+    kept->second = std::move(body);
+  } else {
+    kept_.emplace_back(key, std::move(body));
+  }
   ResumeLater();
   return true;
 }

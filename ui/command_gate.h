@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -38,9 +39,18 @@ class TCommandGate : public QObject, private TModalGuard {
 
   // An operator's command, keyed by its control: runs now when nothing runs
   // (the same command kept for later is then this one); while something runs
-  // it is kept until nothing does (a key kept already keeps its first
-  // command); dropped once the close is asked. False when it was dropped.
+  // it is kept until nothing does (chosen again meanwhile, the latest choice
+  // is kept in the first one's place and runs once); dropped once the close
+  // is asked. False when it was dropped.
   bool Command(const void* key, std::function<void()> body);
+  // A command that acts on the device (a write, an edit): as Command, but it
+  // belongs to the device connected when it was chosen. Run on another one,
+  // or after the port was closed or opened again, it is not carried out, and
+  // status panel 0 says so, naming what (the command's caption) and for which
+  // port it was chosen;
+  // not_carried_out then runs instead of the body.
+  bool DeviceCommand(const void* key, const std::string& what, std::function<void()> body,
+                     std::function<void()> not_carried_out = nullptr);
   // As Command, but run in a later round of the event loop even when nothing
   // runs now (a page change settles before the page is read).
   bool Later(const void* key, std::function<void()> body);

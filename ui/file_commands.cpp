@@ -20,6 +20,8 @@
 #include "services/bulk_transfer.h"
 #include "services/data_folders.h"
 #include "services/parameter_file.h"
+#include "services/program_texts.h"
+#include "services/status_note.h"
 #include "services/text_modules.h"
 #include "ui/dialog_hooks.h"
 #include "ui/main_window.h"
@@ -98,10 +100,12 @@ void Tfrm_Main::SendWholeSet() {
                                      run->NotSent().end());
   MessageBox(Counted(kNotSent, services::BlockNames(blocks)), "vandrel2",
              services::kMbOk | services::kMbIconWarning);
+  // The pages show the set as it was to go out, not what the device holds.
+  services::ShowStatusNote(services::TStatusNote::Text(services::text_id::kPartOfSetSent));
 }
 
 void Tfrm_Main::mnu_NeuClick() {
-  gate_->Command(form_->mnu_Neu, [this] {
+  DeviceCommand(form_->mnu_Neu, [this] {
     if (!dl::CheckDeviceIdent()) return;
     if (dl::DeviceOnline) {
       if (!AskYesNo(services::GetText(kSendAllQuestion), services::kMbIconInformation)) return;
@@ -118,7 +122,7 @@ void Tfrm_Main::mnu_NeuClick() {
 }
 
 void Tfrm_Main::mnu_LadenClick() {
-  gate_->Command(form_->mnu_Laden, [this] {
+  DeviceCommand(form_->mnu_Laden, [this] {
     if (!dl::CheckDeviceIdent()) return;
     const bool online = dl::DeviceOnline;
     if (online && !AskYesNo(services::GetText(kSendAllQuestion), services::kMbIconInformation)) {

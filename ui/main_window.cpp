@@ -1,10 +1,12 @@
 #include "ui/main_window.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFrame>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -73,6 +75,33 @@ Tfrm_Main* frm_Main = nullptr;
 namespace {
 
 constexpr uint32_t kSplashMs = 3000;
+
+// A control as the operator sees it, to name its command: the page it stands
+// on, the group around it and its own caption (a menu item's or a button's).
+std::string CommandCaption(const QObject* control) {
+  QStringList parts;
+  if (const auto* action = qobject_cast<const QAction*>(control)) {
+    parts << action->text();
+  } else if (const auto* widget = qobject_cast<const QWidget*>(control)) {
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) parts << button->text();
+    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+      if (const auto* group = qobject_cast<const QGroupBox*>(w)) {
+        if (!group->title().isEmpty() && parts.size() < 2) parts.prepend(group->title());
+      }
+      // A notebook page: the caption of its tab.
+      const QWidget* stack = w->parentWidget();
+      const auto* notebook =
+          stack != nullptr ? qobject_cast<const QTabWidget*>(stack->parentWidget()) : nullptr;
+      if (notebook != nullptr && notebook->indexOf(const_cast<QWidget*>(w)) >= 0) {
+        parts.prepend(notebook->tabText(notebook->indexOf(const_cast<QWidget*>(w))));
+        break;
+      }
+    }
+  }
+  for (QString& p : parts) p = p.remove('&').trimmed();
+  parts.removeAll(QString());
+  return parts.join(" - ").toStdString();
+}
 
 QColor ColourOf(uint32_t bgr) {
   return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
@@ -474,9 +503,12 @@ void Tfrm_Main::ShowWhatTheDeviceReported() {
     return;
   }
   // Why an edit of this command sent nothing says as much: it stays.
-  const bool not_sent = shown != nullptr && shown->kind == services::TStatusNote::Kind::kText &&
-                        (shown->text == services::kNotSentUnread ||
-                         shown->text == services::kNotSentReadAnew);
+  const bool not_sent =
+      shown != nullptr && shown->kind == services::TStatusNote::Kind::kText &&
+      (shown->text == services::kNotSentUnread || shown->text == services::kNotSentReadAnew ||
+       shown->text == services::text_id::kNotCarriedOut ||
+       shown->text == services::text_id::kNotCarriedOutOffline ||
+       shown->text == services::text_id::kPartOfSetSent);
   if (not_sent && services::StatusNotesShown() > notes_before_command_) return;
   const QString caption = nb->tabText(nb->indexOf(page)).remove('&');
   services::ShowStatusNote(services::TStatusNote::Unread(caption.toStdString(), unread));
@@ -501,20 +533,39 @@ bool Tfrm_Main::OperatorEvent(const QObject* control, std::function<void()> body
   }
   auto choice = std::make_shared<TOperatorChoice>(control);
   auto selection = std::make_shared<TShownSelection>(page);
-  return gate_->Command(control, [this, page, choice, selection, body = std::move(body)] {
-    // The operator has gone to another page meanwhile: the event was the old
-    // page's, whose controls no longer show what it would act on.
-    if (form_->NBParameter->currentWidget() != page) return;
-    TPage* group = pages_.Owner(page);
-    if (group != nullptr) {
-      const services::TActedOn acted =
-          services::ActedOnDeviceValues(group->Records(page), [&] { group->Refresh(page); });
-      if (acted != services::TActedOn::kDeviceValues) return;
-    }
-    choice->Restore();
-    selection->Restore();
-    body();
-  });
+  TPage* group = pages_.Owner(page);
+  const std::vector<uint16_t> blocks =
+      group != nullptr ? group->Records(page) : std::vector<uint16_t>{};
+  // The records as the operator saw them when choosing.
+  std::vector<std::string> as_chosen = services::RecordsOf(blocks);
+  const bool ran = gate_->DeviceCommand(
+      control, CommandCaption(control),
+      [=, this, body = std::move(body)] {
+        // The operator has gone to another page meanwhile: the event was the old
+        // page's, whose controls no longer show what it would act on.
+        if (form_->NBParameter->currentWidget() != page) return;
+        if (group != nullptr) {
+          const services::TActedOn acted =
+              services::ActedOnDeviceValues(blocks, as_chosen, [&] { group->Refresh(page); });
+          if (acted != services::TActedOn::kDeviceValues) return;
+        }
+        choice->Restore();
+        selection->Restore();
+        body();
+      },
+      [this, page, group] {
+        // The control shows a choice that was neither stored nor sent. Online the
+        // page is drawn as the device reported it once this command ends.
+        if (!devicelink::DeviceOnline && group != nullptr &&
+            form_->NBParameter->currentWidget() == page) {
+          group->Refresh(page);
+        }
+      });
+  return ran;
+}
+
+bool Tfrm_Main::DeviceCommand(const QObject* control, std::function<void()> body) {
+  return gate_->DeviceCommand(control, CommandCaption(control), std::move(body));
 }
 
 int Tfrm_Main::ShownCircuit() const {

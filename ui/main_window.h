@@ -92,6 +92,7 @@ class Tfrm_Main : public QMainWindow,
   int ShownCircuit() const override;
   bool Command(const QObject* control, std::function<void()> body) override;
   bool OperatorEvent(const QObject* control, std::function<void()> body) override;
+  bool DeviceCommand(const QObject* control, std::function<void()> body) override;
 
   // devicelink::TWindowLink
   void SetOnlineLabel(const std::string& caption, uint32_t colour) override;

@@ -9,10 +9,10 @@
 
 #include "devicelink/block_commands.h"
 #include "devicelink/wire_values.h"
-#include "tools/flowsim/device_map.h"
 #include "platform/folders.h"
 #include "tests/devicelink/link_fixture.h"
 #include "tests/devicelink/scripted_peer.h"
+#include "tools/flowsim/device_map.h"
 
 namespace devicelink {
 namespace {
@@ -37,7 +37,8 @@ class FrameTransferTest : public LinkTest {
   }
   static int Count(const std::string& text, const std::string& what) {
     int n = 0;
-    for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1)) ++n;
+    for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1))
+      ++n;
     return n;
   }
 };
@@ -83,8 +84,8 @@ TEST_F(FrameTransferTest, BeepOnlyAfterThreeCountedFailuresInOneExchange) {
     EXPECT_FALSE(ReadGasCommon());
     EXPECT_EQ(sim_->RequestCount(), 4u);
     EXPECT_EQ(ErrorCount, 100 + c.bad_checksums);
-    EXPECT_EQ(beeps, c.beep ? std::vector<uint32_t>{platform::kBeepInformation}
-                            : std::vector<uint32_t>{});
+    EXPECT_EQ(beeps,
+              c.beep ? std::vector<uint32_t>{platform::kBeepInformation} : std::vector<uint32_t>{});
   }
 }
 
@@ -195,7 +196,8 @@ TEST_F(FrameTransferTest, AWaitBeyondHalfASecondShowsTheHourglass) {
 // What a run lets out: a stop ends a run that has not written at its next
 // exchange, and one that writes at its first failure after the stop; a run
 // whose port was opened again sends nothing more, unless it opened the port
-// itself. Refusals send nothing and leave the link and its label alone.
+// itself, and the writes of its set that never went out are named. Refusals
+// send nothing and leave the link and its label alone.
 TEST_F(FrameTransferTest, ARunLetsOutOnlyWhatItMay) {
   const uint16_t gas = 0x80F0;
   const uint16_t temperature = 0x8100;
@@ -203,21 +205,43 @@ TEST_F(FrameTransferTest, ARunLetsOutOnlyWhatItMay) {
     const char* name;
     std::function<void(TRun&)> before;  // inside the run, before the stop
     bool stop;
-    bool silent_after;  // the device stops answering after the stop
+    bool silent_after;                   // the device stops answering after the stop
     std::function<void(TRun&)> between;  // after the stop (and the silence)
     std::vector<bool> results;           // gas write or read, then temperature write
     size_t requests;                     // after before()
     std::vector<uint16_t> not_sent;
   } cases[] = {
-      {"reads, stopped", [](TRun&) { ASSERT_TRUE(ReadGasCommon()); }, true, false, nullptr,
-       {false, false}, 0, {}},
+      {"reads, stopped",
+       [](TRun&) { ASSERT_TRUE(ReadGasCommon()); },
+       true,
+       false,
+       nullptr,
+       {false, false},
+       0,
+       {}},
       {"writes, stopped, the device answers",
-       [](TRun&) { ASSERT_TRUE(WriteGasCommon()); }, true, false, nullptr, {true, true}, 2, {}},
+       [](TRun&) { ASSERT_TRUE(WriteGasCommon()); },
+       true,
+       false,
+       nullptr,
+       {true, true},
+       2,
+       {}},
       {"writes, stopped, the device goes silent",
-       [](TRun&) { ASSERT_TRUE(WriteGasCommon()); }, true, true, nullptr, {false, false}, 4,
+       [](TRun&) { ASSERT_TRUE(WriteGasCommon()); },
+       true,
+       true,
+       nullptr,
+       {false, false},
+       4,
        {gas, temperature}},
       {"writes, not stopped, the device goes silent",
-       [](TRun&) { ASSERT_TRUE(WriteGasCommon()); }, false, true, nullptr, {false, false}, 8,
+       [](TRun&) { ASSERT_TRUE(WriteGasCommon()); },
+       false,
+       true,
+       nullptr,
+       {false, false},
+       8,
        {gas, temperature}},
       {"the port opened again",
        [this](TRun&) {
@@ -225,7 +249,12 @@ TEST_F(FrameTransferTest, ARunLetsOutOnlyWhatItMay) {
          port_->SetOpen(false);
          port_->SetOpen(true);
        },
-       false, false, nullptr, {false, false}, 0, {}},
+       false,
+       false,
+       nullptr,
+       {false, false},
+       0,
+       {temperature}},
       {"the port opened again by the run itself",
        [this](TRun& run) {
          ASSERT_TRUE(ReadGasCommon());
@@ -233,7 +262,12 @@ TEST_F(FrameTransferTest, ARunLetsOutOnlyWhatItMay) {
          port_->SetOpen(true);
          run.Rebind();
        },
-       false, false, nullptr, {true, true}, 2, {}},
+       false,
+       false,
+       nullptr,
+       {true, true},
+       2,
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -329,8 +363,8 @@ TEST_F(ScriptedLinkTest, LiveTemperatureComesInKelvinAndNearZeroIsZero) {
   struct Case {
     float kelvin;
     float celsius;
-  } cases[] = {{273.15f, 0.0f}, {273.1505f, 0.0f}, {293.15f, 20.0f}, {263.15f, -10.0f},
-               {273.152f, 0.002f}, {273.16f, 0.01f}};
+  } cases[] = {{273.15f, 0.0f},   {273.1505f, 0.0f},  {293.15f, 20.0f},
+               {263.15f, -10.0f}, {273.152f, 0.002f}, {273.16f, 0.01f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kelvin);
     Serve([&c](const std::string& request) {

@@ -22,8 +22,9 @@
 
 #include "devicelink/block_commands.h"
 #include "devicelink/link_state.h"
-#include "platform/text_encoding.h"
 #include "parameter_page_fixture.h"
+#include "platform/text_encoding.h"
+#include "services/parameter_edit.h"
 #include "services/program_texts.h"
 #include "services/text_modules.h"
 #include "ui/pages/circuit_rules.h"
@@ -58,17 +59,26 @@ struct TRunSpec {
 
 TRunSpec Spec(TRunKind run) {
   switch (run) {
-    case TRunKind::kPageRefresh: return {false, 3, false};
-    case TRunKind::kTrendRead: return {false, 5, false};
-    case TRunKind::kBulkRead: return {false, 5, false};
-    case TRunKind::kLoad: return {true, 8, true};
-    case TRunKind::kNew: return {true, 8, true};
+    case TRunKind::kPageRefresh:
+      return {false, 3, false};
+    case TRunKind::kTrendRead:
+      return {false, 5, false};
+    case TRunKind::kBulkRead:
+      return {false, 5, false};
+    case TRunKind::kLoad:
+      return {true, 8, true};
+    case TRunKind::kNew:
+      return {true, 8, true};
     // Closed while it checks the identification: it asks and sends nothing.
-    case TRunKind::kNewAsking: return {false, 1, false};
-    case TRunKind::kTableSend: return {true, 25, true};
-    case TRunKind::kTableReceive: return {false, 3, false};
+    case TRunKind::kNewAsking:
+      return {false, 1, false};
+    case TRunKind::kTableSend:
+      return {true, 25, true};
+    case TRunKind::kTableReceive:
+      return {false, 3, false};
     // The write is answered (late); the close then lets its read-back fail.
-    case TRunKind::kClockSet: return {true, 1, false};
+    case TRunKind::kClockSet:
+      return {true, 1, false};
   }
   return {};
 }
@@ -152,9 +162,7 @@ class CommandGateTest : public QObject {
     bool run_active = false;
     bool fired = false;
     std::vector<TShown> shown;
-    const auto note = [&](const std::string& what) {
-      shown.push_back({what, run_active, fired});
-    };
+    const auto note = [&](const std::string& what) { shown.push_back({what, run_active, fired}); };
     SetFileDialogHook([&](const TFileRequest& request) {
       note("file dialog");
       if (request.save && !std::filesystem::exists(set_file)) return set_file;
@@ -230,6 +238,8 @@ class CommandGateTest : public QObject {
     std::filesystem::remove(world->SettingsFile());
     QVERIFY(world->ErrorLog().empty());
 
+    const std::vector<uint16_t> page_blocks = w.PageTable().Owner(f.TabPar1)->Records(f.TabPar1);
+    std::vector<std::string> records_at_choice;
     const auto intrude = [&] {
       switch (intruder) {
         case TIntruder::kNew:
@@ -245,6 +255,7 @@ class CommandGateTest : public QObject {
           f.cmd_SetDateTime->click();
           break;
         case TIntruder::kListEdit:
+          records_at_choice = services::RecordsOf(page_blocks);
           DoubleClick(f.ListePT1, line);
           break;
         case TIntruder::kClose:
@@ -287,6 +298,8 @@ class CommandGateTest : public QObject {
     action();
     run_active = false;
     const size_t at_run_end = com1.RequestCount();
+    const bool page_changed =
+        intruder == TIntruder::kListEdit && records_at_choice != services::RecordsOf(page_blocks);
     QVERIFY2(fired, "the run ended before anything came in between");
     // What was kept meets a device that answers again.
     if (!closes) com1.ClearFaults();
@@ -294,14 +307,15 @@ class CommandGateTest : public QObject {
     if (closes) {
       QTRY_VERIFY_WITH_TIMEOUT(w.FormClosed(), 20000);
       QVERIFY(closing_said);
-      QVERIFY2(since_trigger.elapsed() < 15000, qPrintable(QString::number(since_trigger.elapsed())));
+      QVERIFY2(since_trigger.elapsed() < 15000,
+               qPrintable(QString::number(since_trigger.elapsed())));
       const size_t at_end = com1.RequestCount();
       QTest::qWait(300);
       QCOMPARE(com1.RequestCount(), at_end);
       QVERIFY(std::filesystem::exists(world->SettingsFile()));
       // The log is in the files' code page: compared in it.
-      const std::string report = platform::Utf8ToCp1252(
-          services::ProgramText(services::text_id::kNotSentAtClose, {"%"}));
+      const std::string report =
+          platform::Utf8ToCp1252(services::ProgramText(services::text_id::kNotSentAtClose, {"%"}));
       const std::string report_head = report.substr(0, report.find('%'));
       const bool reported = silent && spec.report_when_silent;
       QCOMPARE(world->ErrorLog().find(report_head) != std::string::npos, reported);
@@ -367,9 +381,20 @@ class CommandGateTest : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(writes_after_run(kClockAddress), 1, 20000);
         break;
       case TIntruder::kListEdit:
-        QTRY_COMPARE_WITH_TIMEOUT(count("value dialog", false), 1, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            writes_after_run(devicelink::BlockAddressOf(devicelink::TempParams[0])), 1, 20000);
+        // Carried out on the page as the operator chose it; refused when the
+        // run changed the page's records under the choice (a new set, a
+        // block the silent device did not take).
+        if (!page_changed) {
+          QTRY_COMPARE_WITH_TIMEOUT(count("value dialog", false), 1, 20000);
+          QTRY_COMPARE_WITH_TIMEOUT(
+              writes_after_run(devicelink::BlockAddressOf(devicelink::TempParams[0])), 1, 20000);
+        } else {
+          QTRY_VERIFY_WITH_TIMEOUT(!w.Gate().Busy(), 20000);
+          QTest::qWait(100);
+          QCOMPARE(count("value dialog", false), 0);
+          QCOMPARE(writes_after_run(devicelink::BlockAddressOf(devicelink::TempParams[0])), 0);
+          QCOMPARE(w.StatusPanel(0), services::GetText(services::kNotSentReadAnew));
+        }
         break;
       case TIntruder::kClose:
       case TIntruder::kSignal:
@@ -383,6 +408,105 @@ class CommandGateTest : public QObject {
  private slots:
   void init() { world = std::make_unique<UiWorld>(); }
   void cleanup() { world.reset(); }
+
+  // A command chosen for COM1's device while a set goes out to it, and the
+  // settings chosen to connect COM2's: whichever was chosen first, COM2 gets
+  // nothing of the command. Kept behind the settings, it is not carried out,
+  // and the status bar says for which device it was chosen.
+  void keptCommandsStayWithTheDeviceTheyWereChosenFor_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("settings_first");
+    for (const char* command :
+         {"list edit", "clock SET", "value dialog OK", "radio group on the System page"}) {
+      for (bool settings_first : {true, false}) {
+        const std::string row = std::string(command) + (settings_first ? ", settings chosen first"
+                                                                       : ", command chosen first");
+        QTest::newRow(row.c_str()) << QString(command) << settings_first;
+      }
+    }
+  }
+  void keptCommandsStayWithTheDeviceTheyWereChosenFor() {
+    QFETCH(QString, command);
+    QFETCH(bool, settings_first);
+    Tfrm_Main& w = StartOnlineQuick(*world);
+    Ui::Tfrm_Main& f = FormOf(w);
+    flowsim::FlowSimulator& com1 = world->Device();
+    flowsim::FlowSimulator& com2 = world->StartOtherDevice(2);
+    ShowPage(w, command.startsWith("radio") ? f.TabParSystem : f.TabPar1);
+    world->modal_scripts["TEinst"] = [](QDialog& d) {
+      auto& e = static_cast<TEinst&>(d);
+      e.Form()->Zustand_Grp->SetItemIndex(1);
+      e.Form()->Com_Grp->SetItemIndex(1);
+      e.Form()->BtnOk->click();
+    };
+    AnswerValueDialog(*world, "42");
+    const int line = EditableLine();
+    QVERIFY(line >= 0);
+    const auto choose = [&] {
+      if (command == "list edit") {
+        Choose(f.ComboPT1, (f.ComboPT1->currentIndex() + 1) % f.ComboPT1->count());
+      } else if (command == "clock SET") {
+        f.cmd_SetDateTime->click();
+      } else if (command == "value dialog OK") {
+        DoubleClick(f.ListePT1, line);
+      } else {
+        Click(f.RG_Grenzen, (f.RG_Grenzen->ItemIndex() + 1) % 2);
+      }
+    };
+    bool chosen = false;
+    QTimer poll;
+    poll.setInterval(2);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (chosen || Writes(com1) < 2) return;
+      chosen = true;
+      poll.stop();
+      if (!settings_first) choose();
+      w.mnu_EinstellungenClick();
+      if (settings_first) choose();
+    });
+    poll.start();
+    f.mnu_Neu->trigger();
+    QVERIFY(chosen);
+    QTRY_COMPARE_WITH_TIMEOUT(world->modal_count["TEinst"], 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.Gate().Busy(), 20000);
+    QTest::qWait(200);
+    QCOMPARE(int(w.Port().ComNumber()), 2);
+    QVERIFY(devicelink::DeviceOnline);
+    QCOMPARE(Writes(com2), 0);
+    if (settings_first) {
+      const std::string said = w.StatusPanel(0);
+      QVERIFY2(said.rfind("Nicht ausgeführt: ", 0) == 0 &&
+                   said.find("für das Gerät an COM1 gewählt") != std::string::npos,
+               said.c_str());
+      QCOMPARE(world->modal_count["InputDlg"], 0);
+    }
+  }
+
+  // A choice list chosen twice while a refresh waits: the latest choice is
+  // written, once.
+  void aChoiceChosenAgainWhileKeptCountsAsTheLatest() {
+    Tfrm_Main& w = StartOnlineQuick(*world);
+    Ui::Tfrm_Main& f = FormOf(w);
+    flowsim::FlowSimulator& sim = world->Device();
+    ShowPage(w, f.TabPar1);
+    const int first = (f.ComboPT1->currentIndex() + 1) % f.ComboPT1->count();
+    const int second = (f.ComboPT1->currentIndex() + 2) % f.ComboPT1->count();
+    QVERIFY(first != second);
+    sim.InjectFault(flowsim::FaultKind::LateReply, 1, 400);
+    QTimer::singleShot(100, [&] {
+      Choose(f.ComboPT1, first);
+      Choose(f.ComboPT1, second);
+    });
+    sim.ClearRequests();
+    w.NotebookMouseDown(f.NBParameter);
+    const uint16_t block = devicelink::BlockAddressOf(devicelink::TempParams[0]);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.Gate().Busy(), 10000);
+    QTest::qWait(200);
+    int writes = 0;
+    for (const TraceLine& l : Trace(sim.Requests())) writes += l.write && l.address == block;
+    QCOMPARE(writes, 1);
+    QCOMPARE(f.ComboPT1->currentIndex(), second);
+  }
 
   void duringAPageRefresh_data() { Rows(); }
   void duringAPageRefresh() { Check(TRunKind::kPageRefresh); }

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -22,8 +23,10 @@
 #include "devicelink/device_data.h"
 #include "platform/clock.h"
 #include "platform/text_encoding.h"
+#include "services/block_names.h"
 #include "services/data_folders.h"
 #include "services/parameter_file.h"
+#include "services/program_texts.h"
 #include "tests/platform/odd_files.h"
 #include "tools/flowsim/device_map.h"
 #include "tools/flowsim/protocol.h"
@@ -297,6 +300,77 @@ class FileCommandsTest : public QObject {
     QCOMPARE(world->boxes[1].text,
              std::string("Diese Parameterblöcke haben das Gerät möglicherweise nicht erreicht: "
                          "Trendaufzeichnung. Bitte den Parametersatz erneut senden."));
+  }
+
+  // The adapter pulled while "Neu" sends the defaults (the device's port
+  // vanishes after its 1st, 9th or 30th write), with the close asked from the
+  // window, by SIGTERM or not at all: every block from the first one the
+  // device did not get to the end of the set is named, in the box or, once the
+  // close was asked, in the error log. After the box the status bar says that
+  // the device may hold part of the set.
+  void anUnplugDuringASetNamesEveryBlockNotSent_data() {
+    QTest::addColumn<QString>("close");
+    QTest::addColumn<int>("after");
+    for (const char* close : {"no close", "window", "SIGTERM"}) {
+      for (int after : {1, 9, 30}) {
+        QTest::newRow(qPrintable(QString("%1, unplugged after write %2").arg(close).arg(after)))
+            << QString(close) << after;
+      }
+    }
+  }
+  void anUnplugDuringASetNamesEveryBlockNotSent() {
+    QFETCH(QString, close);
+    QFETCH(int, after);
+    Tfrm_Main& w = Start(true);
+    const auto written = [&] {
+      std::vector<uint16_t> blocks;
+      for (const std::string& r : Trace(world->Device())) {
+        if (r[0] == 'W')
+          blocks.push_back(static_cast<uint16_t>(std::stoi(r.substr(2, 4), nullptr, 16)));
+      }
+      return blocks;
+    };
+    // The set's writes, whole (the second time: the first changes the device).
+    for (int i = 0; i < 2; ++i) {
+      world->Device().ClearRequests();
+      answers = {services::kIdYes};
+      FormOf(w).mnu_Neu->trigger();
+    }
+    const std::vector<uint16_t> whole = written();
+    QVERIFY(whole.size() > 30);
+    world->boxes.clear();
+    world->Device().ClearRequests();
+
+    size_t received = 0;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      const std::vector<uint16_t> now = written();
+      if (now.size() < static_cast<size_t>(after)) return;
+      poll.stop();
+      received = now.size();
+      world->StopDevice();
+      if (close == "window") w.close();
+      if (close == "SIGTERM") std::raise(SIGTERM);
+    });
+    poll.start();
+    answers = {services::kIdYes};
+    FormOf(w).mnu_Neu->trigger();
+    QVERIFY(received >= static_cast<size_t>(after));
+    std::string report;
+    if (close == "no close") {
+      QCOMPARE(world->boxes.size(), size_t{2});
+      report = world->boxes[1].text;
+      QCOMPARE(w.StatusPanel(0), services::ProgramText(services::text_id::kPartOfSetSent));
+    } else {
+      QTRY_VERIFY_WITH_TIMEOUT(w.FormClosed(), 20000);
+      report = platform::Cp1252ToUtf8(world->ErrorLog());
+    }
+    // The write in flight may or may not have been taken; none after it was.
+    for (size_t i = received; i < whole.size(); ++i) {
+      const std::string name = services::BlockName(whole[i]);
+      QVERIFY2(report.find(name) != std::string::npos, (name + " not in: " + report).c_str());
+    }
   }
 
   // A command chosen while a refresh waits for the device is carried out once

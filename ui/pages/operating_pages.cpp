@@ -167,11 +167,44 @@ bool TOperatingPages::ReadFailed(QWidget* page) const {
   return failed_.count(page) != 0;
 }
 
+std::vector<std::pair<uint16_t, QWidget*>> TOperatingPages::RecordControls(QWidget* page) const {
+  namespace dl = devicelink;
+  Ui::Tfrm_Main& f = Form();
+  if (page != f.TabKreis1 && page != f.TabKreis2) return {};
+  const size_t c = page == f.TabKreis2 ? 1 : 0;
+  QWidget* list = c == 1 ? f.ListeK2 : f.ListeK1;
+  std::vector<uint16_t> blocks = {dl::BlockAddressOf(dl::SystemParams),
+                                  dl::BlockAddressOf(dl::TempParams.at(c)),
+                                  dl::BlockAddressOf(dl::PressureParams.at(c)),
+                                  dl::BlockAddressOf(dl::FlowParams.at(c)),
+                                  dl::BlockAddressOf(dl::FlowParams2.at(c)),
+                                  dl::BlockAddressOf(dl::MediumParams.at(c)),
+                                  dl::BlockAddressOf(dl::GasCommon),
+                                  dl::BlockAddressOf(dl::UnitSwitches)};
+  for (const auto& output : dl::OutputParams) blocks.push_back(dl::BlockAddressOf(output));
+  if (dl::UnitSwitches.Einheiten != 0) {
+    for (const auto& unit : dl::UserUnits) blocks.push_back(dl::BlockAddressOf(unit));
+  }
+  std::vector<std::pair<uint16_t, QWidget*>> controls;
+  for (uint16_t b : blocks) controls.emplace_back(b, list);
+  return controls;
+}
+
 // The list of the circuit read, whatever page the operator has gone to while
 // the device answered; replaced in one step once its last exchange is done.
+// Online, lines of records the device did not report are not the device's:
+// the list stays empty, and the frame names what it lacks.
 void TOperatingPages::ShowMeasuredValues(int circuit) {
   if (circuit < 0 || circuit > 1) throw std::out_of_range("circuit index");
   Ui::Tfrm_Main& f = Form();
+  if (devicelink::DeviceOnline) {
+    for (const auto& [block, control] : RecordControls(circuit == 1 ? f.TabKreis2 : f.TabKreis1)) {
+      if (!devicelink::Reported(block)) {
+        (circuit == 1 ? f.ListeK2 : f.ListeK1)->clear();
+        return;
+      }
+    }
+  }
   std::vector<std::string> lines = MeasuredValueLines(circuit);
   uint8_t mask = 0;
   const int32_t count = devicelink::ReadErrorStatus(mask);
@@ -231,7 +264,7 @@ void TOperatingPages::Speichern1Click() {
 }
 
 void TOperatingPages::cmd_SetDateTimeClick() {
-  Context().Command(Form().cmd_SetDateTime, [this] {
+  Context().DeviceCommand(Form().cmd_SetDateTime, [this] {
     if (devicelink::WriteDeviceClock() && devicelink::ReadDeviceClock()) {
       Form().Ed_DateTime->setText(Q(services::DeviceTimeToText(devicelink::DeviceClock)));
     }

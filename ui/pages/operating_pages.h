@@ -28,6 +28,9 @@ class TOperatingPages : public TPage {
   TNavigation Navigate(QWidget* page) override;
   void ClearDeviceValues() override;
   bool ReadFailed(QWidget* page) const override;
+  // A circuit's list shows the parameter records its lines are made of (the
+  // system block, the circuit's and the outputs' parameters, the units).
+  std::vector<std::pair<uint16_t, QWidget*>> RecordControls(QWidget* page) const override;
 
   // Reads circuit c (clock, system block, live values, circuit parameters,
   // output currents, unit switches and user units), stopping at the first

@@ -45,6 +45,9 @@ class TPageContext {
   // the records are then what they were; else status panel 0 says why), and
   // the control shows the operator's choice as it was made.
   virtual bool OperatorEvent(const QObject* control, std::function<void()> body) = 0;
+  // A Command that acts on the device: carried out only on the device
+  // connected when it was chosen (see TCommandGate::DeviceCommand).
+  virtual bool DeviceCommand(const QObject* control, std::function<void()> body) = 0;
   // The shown parameter page read and shown again.
   virtual void RefreshParameterPage() = 0;
 };

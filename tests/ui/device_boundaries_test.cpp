@@ -271,6 +271,9 @@ class DeviceBoundariesTest : public QObject {
     QCOMPARE(sim.RequestCount(), at_end);
     if (writes) {
       QCOMPARE(Writes(sim), whole);
+      // The set's last block is the last request: the page is not read back
+      // after the close.
+      if (run == "new set") QVERIFY(Trace(sim.Requests()).back().write);
     } else {
       // The exchange under way when the close came, then none.
       QVERIFY2(at_end <= at_close + 1,

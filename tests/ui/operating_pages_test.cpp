@@ -10,7 +10,10 @@
 
 #include "devicelink/event_log_reader.h"
 #include "platform/text_encoding.h"
+#include "services/block_names.h"
+#include "services/port_opening.h"
 #include "services/value_format.h"
+#include "tools/flowsim/device_map.h"
 #include "ui/pages/operating_lines.h"
 #include "ui/pages/operating_pages.h"
 #include "ui_fixture.h"
@@ -97,8 +100,8 @@ class OperatingPagesTest : public QObject {
     QCOMPARE(l.value(11), QString());
     // The device's outputs 1 and 2 take circuit 1's temperature (code 1) and
     // standard volume flow (code 4).
-    QCOMPARE(l.value(12),
-             Pad("Analogausgang 1 - Temperatur Kreis 1", 54) + FV(17, devicelink::OutputCurrents[0]));
+    QCOMPARE(l.value(12), Pad("Analogausgang 1 - Temperatur Kreis 1", 54) +
+                              FV(17, devicelink::OutputCurrents[0]));
     QCOMPARE(l.value(13), Pad("Analogausgang 2 - Normvolumenstrom Kreis 1", 54) +
                               FV(17, devicelink::OutputCurrents[1]));
     // The device reports one present error: the flow measurement.
@@ -109,6 +112,63 @@ class OperatingPagesTest : public QObject {
 
   // Circuit 2's tab clicked while circuit 1 is being read: circuit 1's read
   // fills circuit 1's list, and circuit 2's page is read after it.
+  // A block of circuit 1's refresh that the device never answers, from the
+  // start on: the list shows no line under the green ONLINE, and the status
+  // bar names the block (a parameter record) or the page (a block of measured
+  // values, after which the read stops).
+  void aBlockNeverAnsweredShowsNoLines_data() {
+    namespace m = flowsim::map;
+    QTest::addColumn<int>("address");
+    QTest::addColumn<bool>("record");
+    const std::pair<uint16_t, const char*> blocks[] = {
+        {m::kClock, "clock"},
+        {m::kSystemParams, "system block"},
+        {m::kLiveValues, "live values"},
+        {m::kTempParams, "temperature"},
+        {m::kPressureParams, "pressure"},
+        {m::kFlowParams, "flow"},
+        {m::kFlowParams2, "flow, second block"},
+        {m::kMediumParams, "medium"},
+        {m::kGasCommon, "gas"},
+        {static_cast<uint16_t>(m::kOutputParams + 48), "analog output 4"},
+        {m::kOutputCurrents, "output currents"},
+        {m::kUnitSwitches, "unit switches"},
+    };
+    for (const auto& [address, name] : blocks) {
+      const bool record =
+          address != m::kClock && address != m::kLiveValues && address != m::kOutputCurrents;
+      QTest::newRow(name) << int(address) << record;
+    }
+  }
+  void aBlockNeverAnsweredShowsNoLines() {
+    QFETCH(int, address);
+    QFETCH(bool, record);
+    // Online as start-up brings the program online (its first read of circuit
+    // 1 included), then the refresh timer's read.
+    world->StartDevice();
+    world->WriteSettings(false);
+    world->UseManualClock();
+    QVERIFY(!world->Start());
+    world->UseSystemClock();
+    Tfrm_Main& w = *world->Main();
+    world->Device().InjectFaultAt(flowsim::FaultKind::NoAnswer, static_cast<uint16_t>(address),
+                                  1000000, 0);
+    devicelink::DeviceOnline = true;
+    services::IdentifyDevice();
+    QVERIFY(devicelink::DeviceOnline);
+    devicelink::TransferTimeout = 100;
+    w.OperatingPages().RefreshCircuitValues(0);
+    QCOMPARE(FormOf(w).ListeK1->count(), 0);
+    w.RefreshTimerTimer();
+    QVERIFY(devicelink::DeviceOnline);
+    QCOMPARE(FormOf(w).ListeK1->count(), 0);
+    const std::string expected =
+        record ? services::BlockName(static_cast<uint16_t>(address))
+               : "\"" + FormOf(w).NBBetrieb->tabText(0).remove('&').toStdString() + "\"";
+    QVERIFY2(w.StatusPanel(0).find(expected) != std::string::npos,
+             (w.StatusPanel(0) + " / " + expected).c_str());
+  }
+
   void tabChangeDuringARead() {
     Tfrm_Main& w = StartOnline();
     Ui::Tfrm_Main& f = FormOf(w);

@@ -4,9 +4,10 @@
 // exit status 0; a second signal while it closes changes nothing.
 #include <QTest>
 
-#include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <filesystem>
 
 #include <csignal>
 #include <string>
@@ -22,7 +23,7 @@ class SignalCloseTest : public QObject {
   Q_OBJECT
   std::unique_ptr<UiWorld> world;
 
-  pid_t Spawn() {
+  pid_t Spawn(const std::string& folder = {}) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
@@ -31,13 +32,13 @@ class SignalCloseTest : public QObject {
         env.push_back(entry);
       }
     }
-    const std::string home = world->Temp("");
+    const std::string home = world->Temp(folder);
     env.push_back("HOME=" + home);
-    env.push_back("XDG_DATA_HOME=" + world->Temp("data"));
-    env.push_back("XDG_CONFIG_HOME=" + world->Temp("config"));
-    env.push_back("XDG_RUNTIME_DIR=" + world->Temp("runtime"));
+    env.push_back("XDG_DATA_HOME=" + home + "/data");
+    env.push_back("XDG_CONFIG_HOME=" + home + "/config");
+    env.push_back("XDG_RUNTIME_DIR=" + home + "/runtime");
     env.push_back("QT_QPA_PLATFORM=offscreen");
-    std::filesystem::create_directories(world->Temp("runtime"));
+    std::filesystem::create_directories(home + "/runtime");
     std::vector<std::string> argv_text = {VANDREL2_EXECUTABLE};
     std::vector<char*> argv, envp;
     for (std::string& a : argv_text) argv.push_back(a.data());
@@ -96,6 +97,40 @@ class SignalCloseTest : public QObject {
     const size_t at_end = sim.RequestCount();
     QTest::qWait(300);
     QCOMPARE(sim.RequestCount(), at_end);
+  }
+
+  // A second signal 5 to 20 ms after the first, while the program winds down
+  // (offline, the close is at once): it ends with status 0 every time, never
+  // by the signal. Twenty programs, five at a time, each in a home of its own.
+  void aSecondSignalWhileTheProgramEndsIsIgnored() {
+    constexpr int kRuns = 20;
+    constexpr int kAtOnce = 5;
+    for (int first = 0; first < kRuns; first += kAtOnce) {
+      std::vector<pid_t> pids;
+      for (int i = first; i < first + kAtOnce; ++i) {
+        const std::string folder = "run" + std::to_string(i);
+        std::filesystem::create_directories(world->Temp(folder + "/data/vandrel2"));
+        WriteFile(world->Temp(folder + "/data/vandrel2/vandrel2.ini"),
+                  "[Einstellungen]\r\nOnline=0\r\n[System]\r\nSprache=0\r\nMedium=0\r\n");
+        pids.push_back(Spawn(folder));
+        QVERIFY(pids.back() > 0);
+      }
+      // Up once each holds its instance lock and the splash has gone.
+      for (int i = first; i < first + kAtOnce; ++i) {
+        const std::filesystem::path runtime = world->Temp("run" + std::to_string(i) + "/runtime");
+        QTRY_VERIFY_WITH_TIMEOUT(!std::filesystem::is_empty(runtime), 20000);
+      }
+      QTest::qWait(4000);
+      for (int i = first; i < first + kAtOnce; ++i) {
+        const pid_t pid = pids[static_cast<size_t>(i - first)];
+        QCOMPARE(::kill(pid, SIGTERM), 0);
+        ::usleep(static_cast<useconds_t>((5 + (i * 15) / (kRuns - 1)) * 1000));
+        ::kill(pid, SIGTERM);
+      }
+      for (int i = first; i < first + kAtOnce; ++i) {
+        QCOMPARE(WaitForEnd(pids[static_cast<size_t>(i - first)], 15000), 0);
+      }
+    }
   }
 };
 

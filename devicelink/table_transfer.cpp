@@ -12,12 +12,12 @@
 namespace devicelink {
 namespace {
 
-constexpr int kTableFrames = 2 + kTableTemperatures;
+constexpr int kTableFrames = kPropertyTableBlocks;
 constexpr uint16_t kTemperaturesOffset = 28;
 constexpr uint16_t kRowsOffset = 64;
 constexpr uint16_t kRowBytes = 4 * kTablePressures;  // 56
-constexpr int kSatReadFrames = 4;
-constexpr int kSatRowsPerReadFrame = kSatRows / kSatReadFrames;  // 8
+constexpr int kSatReadFrames = kSatReadBlocks;
+constexpr int kSatRowsPerReadFrame = kSatRowsPerReadBlock;  // 8
 constexpr int kSatWriteFrames = 16;
 constexpr uint32_t kTablePauseMs = 50;
 constexpr uint32_t kSatWritePauseMs = 20;
@@ -82,7 +82,10 @@ bool ValidTable(int32_t table) {
 
 }  // namespace
 
-bool ReadTable(int32_t table) {
+bool ReadTable(int32_t table, int* blocks_read) {
+  int ignored = 0;
+  int& read = blocks_read != nullptr ? *blocks_read : ignored;
+  read = 0;
   if (!ValidTable(table)) return false;
   const uint16_t base = kPropertyTableAddress[table];
   TPropertyTable& t = *TableData;
@@ -93,6 +96,7 @@ bool ReadTable(int32_t table) {
     if (!ReadDeviceBlock(block.address, block.n, data)) return false;
     TFieldReader f(data);
     FrameLayout(f, t, i);
+    ++read;
     progress.Step(kTablePauseMs);
   }
   return true;
@@ -112,7 +116,10 @@ bool WriteTable(int32_t table) {
   return true;
 }
 
-bool ReadUserSatTable() {
+bool ReadUserSatTable(int* blocks_read) {
+  int ignored = 0;
+  int& read = blocks_read != nullptr ? *blocks_read : ignored;
+  read = 0;
   UserSatTable = TSatTable{};
   FrameProgress progress(kSatReadFrames);
   for (int p = 0; p < kSatReadFrames; ++p) {
@@ -123,6 +130,7 @@ bool ReadUserSatTable() {
     for (int i = 0; i < kSatRowsPerReadFrame; ++i) {
       Layout(f, UserSatTable.at(static_cast<size_t>(kSatRowsPerReadFrame * p + i)));
     }
+    ++read;
     progress.Step(kTablePauseMs);
   }
   return true;

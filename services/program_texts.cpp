@@ -134,8 +134,8 @@ constexpr TBuiltIn kBuiltIn[] = {
      "Die Tabelle wurde geändert. Soll sie in einer Datei gespeichert werden?",
      "The table has been changed. Save it to a file?"},
     {text_id::kTableEditorMessages + 2,
-     "Die Tabelle konnte nicht vom Gerät gelesen werden. Die angezeigte Tabelle ist unverändert.",
-     "The table could not be read from the device. The table shown is unchanged."},
+     "Die Tabelle konnte nicht vom Gerät gelesen werden. Es werden keine Werte angezeigt.",
+     "The table could not be read from the device. No values are shown."},
     {text_id::kTableEditorMessages + 3,
      "Die Tabelle konnte nicht vollständig zum Gerät gesendet werden. Die Tabelle im Gerät ist "
      "möglicherweise nur zum Teil geändert: bitte erneut senden.",
@@ -160,6 +160,23 @@ constexpr TBuiltIn kBuiltIn[] = {
      "The value is outside the allowed range."},
     {text_id::kTableEditorMessages + 11, "Der Achsenwert ist keine ganze Zahl.",
      "The axis value is not a whole number."},
+    {text_id::kTableEditorMessages + 12,
+     "Die Tabelle konnte nur zum Teil vom Gerät gelesen werden (%1 von %2 Blöcken). Die nicht "
+     "gelesenen Felder sind leer und schraffiert; so kann die Tabelle weder gesendet noch "
+     "gespeichert werden.",
+     "The table could be read from the device only in part (%1 of %2 blocks). The cells not "
+     "read are empty and hatched; the table can be neither sent nor saved so."},
+    {text_id::kTableEditorMessages + 13,
+     "Nichts gesendet: Die angezeigte Tabelle wurde nicht vollständig von diesem Gerät gelesen. "
+     "Bitte \"Vom Gerät lesen\", eine Tabellendatei öffnen oder mit \"Neu\" beginnen.",
+     "Nothing sent: the table shown was not read whole from this device. Please use \"Read "
+     "from device\", open a table file or start with \"New\"."},
+    {text_id::kTableEditorMessages + 14,
+     "Die Tabelle kann nicht gespeichert werden: Sie wurde nicht vollständig vom Gerät gelesen, "
+     "und die nicht gelesenen Felder haben keinen Wert.",
+     "The table cannot be saved: it was not read whole from the device, and the cells not read "
+     "have no value."},
+    {text_id::kTableEditorMessages + 15, "Nicht vom Gerät gelesen", "Not read from the device"},
     {text_id::kClosingAfterTransfer,
      "Das Programm wird beendet, sobald die Übertragung zum Gerät abgeschlossen ist.",
      "The program closes once the transfer to the device has finished."},

@@ -1,5 +1,6 @@
 #include "services/sat_table_grid.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <stdexcept>
@@ -88,24 +89,34 @@ bool TSatGrid::Delete(int column, int row) {
 
 void TSatGrid::Clear() {
   cells_ = {};
+  SetSource(TGridSource::kNone);
 }
 
 void TSatGrid::New() {
   Clear();
+  SetSource(TGridSource::kNew);
   FileName.clear();
   ChangedSinceTransfer = false;
   ChangedSinceSave = false;
 }
 
-void TSatGrid::Receive(const devicelink::TSatTable& table) {
+void TSatGrid::Receive(const devicelink::TSatTable& table, const devicelink::TDeviceId& device,
+                       int blocks) {
+  const size_t rows_read = static_cast<size_t>(std::max(blocks, 0)) *
+                           static_cast<size_t>(devicelink::kSatRowsPerReadBlock);
   for (size_t r = 0; r < cells_.size(); ++r) {
     const devicelink::TSatRow& row = table.at(r);
-    cells_[r] = {ValueCell(row.T), ValueCell(row.p), ValueCell(row.rho), ValueCell(row.h)};
+    if (r < rows_read) {
+      cells_[r] = {ValueCell(row.T), ValueCell(row.p), ValueCell(row.rho), ValueCell(row.h)};
+    } else {
+      cells_[r].fill(UnreadCell());
+    }
   }
-  ChangedSinceTransfer = false;
+  Received(device, blocks, devicelink::kSatReadBlocks);
 }
 
 void TSatGrid::ToTable(devicelink::TSatTable& table) const {
+  RequireNoUnread("saturation table to the device");
   for (size_t r = 0; r < cells_.size(); ++r) {
     const auto& c = cells_[r];
     table.at(r) = {c[0].value, c[1].value, c[2].value, c[3].value};
@@ -118,6 +129,7 @@ void TSatGrid::LoadFile(const std::string& path) {
 }
 
 void TSatGrid::SaveFile(const std::string& path) {
+  RequireNoUnread("saturation table file");
   WriteSatTableFile(path, cells_);
   Saved(path);
 }

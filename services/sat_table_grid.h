@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "devicelink/device_data.h"
+#include "devicelink/table_transfer.h"
 #include "services/sat_table_files.h"
 #include "services/table_cells.h"
 
@@ -35,15 +36,19 @@ class TSatGrid : public TTableGrid {
   bool Delete(int column, int row) override;
   // Every cell empty.
   void New() override;
-  // Every cell empty; flags and file name as they are.
+  // Every cell empty, from nowhere; flags and file name as they are.
   void Clear();
 
   TTableFileKind FileKind() const override;
   void LoadFile(const std::string& path) override;
   void SaveFile(const std::string& path) override;
 
-  void Receive(const devicelink::TSatTable& table);
-  // Empty cells are 0, every other cell its exact value.
+  // A read from `device` that got `blocks` of its blocks (all by default)
+  // shown: the rows those blocks carry from `table`, every other row unread.
+  void Receive(const devicelink::TSatTable& table, const devicelink::TDeviceId& device = {},
+               int blocks = devicelink::kSatReadBlocks);
+  // Empty cells are 0, every other cell its exact value. Throws
+  // std::logic_error when a cell is unread.
   void ToTable(devicelink::TSatTable& table) const;
 
  private:

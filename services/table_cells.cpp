@@ -63,8 +63,47 @@ TGridCell EnteredValueCell(float value) {
   return {text, ParseSingleText(text).value_or(value)};
 }
 
+TGridCell UnreadCell() {
+  return {{}, 0, true};
+}
+
+bool TTableGrid::Sendable(const devicelink::TDeviceId& device) const {
+  if (device.Empty()) return false;
+  switch (source_) {
+    case TGridSource::kFile:
+    case TGridSource::kNew:
+      return true;
+    case TGridSource::kDevice:
+      return read_whole_ && read_from_ == device;
+    case TGridSource::kNone:
+      break;
+  }
+  return false;
+}
+
+bool TTableGrid::HasUnread() const {
+  for (int row = 0; row < Rows(); ++row) {
+    for (int column = 0; column < Columns(); ++column) {
+      if (HoldsValue(column, row) && Cell(column, row).unread) return true;
+    }
+  }
+  return false;
+}
+
+void TTableGrid::Received(const devicelink::TDeviceId& device, int blocks, int of) {
+  source_ = TGridSource::kDevice;
+  read_from_ = device;
+  read_whole_ = blocks >= of;
+  ChangedSinceTransfer = false;
+}
+
+void TTableGrid::RequireNoUnread(const char* what) const {
+  if (HasUnread()) throw std::logic_error(std::string(what) + ": cells not read from the device");
+}
+
 bool TTableGrid::Put(TGridCell& target, TGridCell cell) {
-  if (target.text == cell.text) return false;  // keeps the exact value it has
+  // Keeps the exact value it has; an unread cell takes any text, even its own.
+  if (!target.unread && target.text == cell.text) return false;
   target = std::move(cell);
   ChangedSinceTransfer = true;
   ChangedSinceSave = true;
@@ -72,6 +111,7 @@ bool TTableGrid::Put(TGridCell& target, TGridCell cell) {
 }
 
 void TTableGrid::Loaded(const std::string& path) {
+  SetSource(TGridSource::kFile);
   FileName = path;
   ChangedSinceSave = false;
   ChangedSinceTransfer = true;

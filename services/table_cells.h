@@ -1,8 +1,8 @@
 // What the two table editors' grids have in common: a cell that keeps the exact
 // single it stands for beside its text, the value dialog's parameters for a
-// cell, the grid's file name and change flags and the operator's edits, the
-// strict number reading of pasted and loaded texts, and the error of a table
-// file that cannot be taken.
+// cell, where the grid's table came from, the grid's file name and change
+// flags and the operator's edits, the strict number reading of pasted and
+// loaded texts, and the error of a table file that cannot be taken.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "devicelink/device_run.h"
 #include "platform/ini_file.h"
 
 namespace services {
@@ -21,6 +22,9 @@ namespace services {
 struct TGridCell {
   std::string text;  // empty: an empty cell, 0 on the device
   float value = 0;
+  // Part of a device read that broke off before it: no value at all, not 0.
+  // Such a cell is empty, and neither sent, saved nor copied.
+  bool unread = false;
 
   bool operator==(const TGridCell&) const = default;
 };
@@ -52,12 +56,32 @@ struct TTableFileKind {
   std::string filter;
 };
 
+// Where a grid's table came from. The operator's edits keep it: edits of a
+// read make no table of the operator's.
+enum class TGridSource {
+  kNone,    // nothing yet: an empty grid
+  kDevice,  // read from a device, whole or in part
+  kFile,    // loaded from a table file
+  kNew,     // "New"
+};
+
 // A table editor's working copy. Nothing here changes a cell whose text the
 // operator did not change: an untouched cell goes back to the device with the
 // exact bits it was read or loaded with.
+//
+// A grid goes to a device only when it is the operator's table (a file or
+// "New", edited or not) or that device's own table, read whole since its port
+// was opened: anything else would put another device's values, or zeros for
+// values never read, into the device.
 class TTableGrid {
  public:
   virtual ~TTableGrid() = default;
+
+  TGridSource Source() const { return source_; }
+  // Whether the grid may be sent to `device` (see above); never to no device.
+  bool Sendable(const devicelink::TDeviceId& device) const;
+  // Whether a cell is left of a read that broke off; such a grid is not saved.
+  bool HasUnread() const;
 
   virtual int Rows() const = 0;
   virtual int Columns() const = 0;
@@ -87,7 +111,8 @@ class TTableGrid {
   // Writes the file once (throws platform::FileError); only then the file
   // name is that file and the grid matches it.
   virtual void SaveFile(const std::string& path) = 0;
-  // The device has the grid's table.
+  // The device has the grid's table. Where the table came from stays: a
+  // file's table is still the operator's, a read still that device's.
   void Sent() { ChangedSinceTransfer = false; }
 
   std::string FileName;
@@ -100,7 +125,27 @@ class TTableGrid {
   // After a file was loaded or saved.
   void Loaded(const std::string& path);
   void Saved(const std::string& path);
+  // Where the cells now come from.
+  void SetSource(TGridSource source) {
+    source_ = source;
+    read_from_ = {};
+    read_whole_ = false;
+  }
+  // After a read of `blocks` of `of` blocks from `device`: the grid matches
+  // what the device holds, as far as the read got.
+  void Received(const devicelink::TDeviceId& device, int blocks, int of);
+  // Throws std::logic_error when a cell is unread: its place has no value to
+  // go to the device or into a file.
+  void RequireNoUnread(const char* what) const;
+
+ private:
+  TGridSource source_ = TGridSource::kNone;
+  devicelink::TDeviceId read_from_;
+  bool read_whole_ = false;
 };
+
+// What stands in a cell that a broken-off read did not reach.
+TGridCell UnreadCell();
 
 // The value as a grid shows it after an edit, and as the device then gets it:
 // 7 digits, and the single that the shown text stands for, so that device and

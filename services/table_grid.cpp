@@ -134,21 +134,31 @@ void TPropertyGrid::New() {
       if (Kind(column, row) != TTableCellKind::kCorner) At(column, row) = ValueCell(0);
     }
   }
+  SetSource(TGridSource::kNew);
   FileName.clear();
   ChangedSinceTransfer = false;
   ChangedSinceSave = false;
 }
 
-void TPropertyGrid::Receive(const devicelink::TPropertyTable& table) {
-  for (int i = 0; i < kPressures; ++i) At(i + 1, 0) = IntegerCell(table.Pressures.at(i));
-  for (int j = 0; j < kTemperatures; ++j) {
-    At(0, j + 1) = IntegerCell(table.Temperatures.at(j));
-    for (int i = 0; i < kPressures; ++i) At(i + 1, j + 1) = ValueCell(table.Values.at(j).at(i));
+void TPropertyGrid::Receive(const devicelink::TPropertyTable& table,
+                            const devicelink::TDeviceId& device, int blocks) {
+  // The blocks in their order: the pressure axis, the temperature axis, then
+  // the rows of values.
+  const auto got = [blocks](int block) { return block < blocks; };
+  for (int i = 0; i < kPressures; ++i) {
+    At(i + 1, 0) = got(0) ? IntegerCell(table.Pressures.at(i)) : UnreadCell();
   }
-  ChangedSinceTransfer = false;
+  for (int j = 0; j < kTemperatures; ++j) {
+    At(0, j + 1) = got(1) ? IntegerCell(table.Temperatures.at(j)) : UnreadCell();
+    for (int i = 0; i < kPressures; ++i) {
+      At(i + 1, j + 1) = got(2 + j) ? ValueCell(table.Values.at(j).at(i)) : UnreadCell();
+    }
+  }
+  Received(device, blocks, devicelink::kPropertyTableBlocks);
 }
 
 void TPropertyGrid::ToTable(devicelink::TPropertyTable& table) const {
+  RequireNoUnread("property table to the device");
   // Axis cells only ever hold whole numbers 0..65535.
   const auto axis = [](const TGridCell& c) { return static_cast<uint16_t>(c.value); };
   for (int i = 0; i < kPressures; ++i) table.Pressures.at(i) = axis(Cell(i + 1, 0));
@@ -164,6 +174,7 @@ void TPropertyGrid::LoadFile(const std::string& path) {
 }
 
 void TPropertyGrid::SaveFile(const std::string& path) {
+  RequireNoUnread("property table file");
   WritePropertyTableFile(path, cells_);
   Saved(path);
 }

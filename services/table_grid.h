@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "devicelink/device_data.h"
+#include "devicelink/table_transfer.h"
 #include "services/table_cells.h"
 #include "services/table_files.h"
 
@@ -55,10 +56,14 @@ class TPropertyGrid : public TTableGrid {
   void LoadFile(const std::string& path) override;
   void SaveFile(const std::string& path) override;
 
-  // The device's table shown; the grid then matches the device.
-  void Receive(const devicelink::TPropertyTable& table);
+  // A read from `device` that got `blocks` of the table's blocks (all of them
+  // by default) shown: the cells those blocks carry from `table`, every other
+  // cell unread. The grid then matches the device as far as the read got; a
+  // read from no device goes to none.
+  void Receive(const devicelink::TPropertyTable& table, const devicelink::TDeviceId& device = {},
+               int blocks = devicelink::kPropertyTableBlocks);
   // The grid as the device gets it: empty cells are 0, every other cell its
-  // exact value.
+  // exact value. Throws std::logic_error when a cell is unread.
   void ToTable(devicelink::TPropertyTable& table) const;
 
  private:

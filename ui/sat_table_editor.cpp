@@ -5,6 +5,7 @@
 #include <QTableView>
 
 #include "devicelink/device_data.h"
+#include "devicelink/device_run.h"
 #include "devicelink/table_transfer.h"
 #include "ui_sat_table_editor.h"
 
@@ -35,10 +36,12 @@ void Tfrm_UserSatTab::PrepareOpening() {
   if (!grid_.ChangedSinceTransfer && !grid_.ChangedSinceSave) grid_.Clear();
 }
 
-bool Tfrm_UserSatTab::ReadFromDevice() {
-  if (!devicelink::ReadUserSatTable()) return false;
-  grid_.Receive(devicelink::UserSatTable);
-  return true;
+Tfrm_UserSatTab::TBlocksRead Tfrm_UserSatTab::ReadFromDevice() {
+  const devicelink::TDeviceId device = devicelink::ConnectedDevice();
+  int blocks = 0;
+  devicelink::ReadUserSatTable(&blocks);
+  grid_.Receive(devicelink::UserSatTable, device, blocks);
+  return {blocks, devicelink::kSatReadBlocks};
 }
 
 bool Tfrm_UserSatTab::WriteToDevice() {

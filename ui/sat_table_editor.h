@@ -33,7 +33,7 @@ class Tfrm_UserSatTab : public TTableEditorBase {
 
  protected:
   void PrepareOpening() override;
-  bool ReadFromDevice() override;
+  TBlocksRead ReadFromDevice() override;
   bool WriteToDevice() override;
   int ViewRows() const override;
   int ViewColumns() const override;

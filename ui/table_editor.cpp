@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QTableView>
 
+#include "devicelink/device_run.h"
 #include "devicelink/table_transfer.h"
 #include "services/app_state.h"
 #include "services/text_modules.h"
@@ -52,10 +53,15 @@ void Tfrm_Tabelle::PrepareOpening() {
   if (!grid_.IsFor(services::Medium, Tag)) grid_ = services::TPropertyGrid(services::Medium, Tag);
 }
 
-bool Tfrm_Tabelle::ReadFromDevice() {
-  if (!devicelink::ReadTable(grid_.Tag()) || !devicelink::TableData) return false;
-  grid_.Receive(*devicelink::TableData);
-  return true;
+Tfrm_Tabelle::TBlocksRead Tfrm_Tabelle::ReadFromDevice() {
+  const devicelink::TDeviceId device = devicelink::ConnectedDevice();
+  int blocks = 0;
+  devicelink::ReadTable(grid_.Tag(), &blocks);
+  // Without a buffer nothing was read, and the grid shows that.
+  if (!devicelink::TableData) blocks = 0;
+  grid_.Receive(devicelink::TableData ? *devicelink::TableData : devicelink::TPropertyTable{},
+                device, blocks);
+  return {blocks, devicelink::kPropertyTableBlocks};
 }
 
 bool Tfrm_Tabelle::WriteToDevice() {
@@ -128,6 +134,13 @@ QString Tfrm_Tabelle::HeaderText(Qt::Orientation orientation, int section) const
   }
   // The corner heads the axis column or row.
   return CornerText();
+}
+
+std::optional<std::pair<int, int>> Tfrm_Tabelle::HeaderCell(Qt::Orientation orientation,
+                                                            int section) const {
+  // Only the table view shows the axes as its headers.
+  if (view_ != TView::kTable) return std::nullopt;
+  return orientation == Qt::Horizontal ? std::pair{section + 1, 0} : std::pair{0, section + 1};
 }
 
 QString Tfrm_Tabelle::CornerText() const {

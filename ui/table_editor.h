@@ -40,7 +40,7 @@ class Tfrm_Tabelle : public TTableEditorBase {
  protected:
   void LoadOwnTexts() override;
   void PrepareOpening() override;
-  bool ReadFromDevice() override;
+  TBlocksRead ReadFromDevice() override;
   bool WriteToDevice() override;
   std::optional<std::pair<int, int>> NextEntryCell(int column, int row) const override;
   int ViewRows() const override;
@@ -48,6 +48,8 @@ class Tfrm_Tabelle : public TTableEditorBase {
   std::pair<int, int> GridCellAt(int view_row, int view_column) const override;
   std::optional<std::pair<int, int>> ViewPositionOf(int column, int row) const override;
   QString HeaderText(Qt::Orientation orientation, int section) const override;
+  std::optional<std::pair<int, int>> HeaderCell(Qt::Orientation orientation,
+                                                int section) const override;
   QString CornerText() const override;
 
  private:

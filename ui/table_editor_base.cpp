@@ -4,6 +4,7 @@
 #include <QAbstractTableModel>
 #include <QAction>
 #include <QApplication>
+#include <QBrush>
 #include <QClipboard>
 #include <QEvent>
 #include <QHeaderView>
@@ -38,6 +39,30 @@
 
 namespace ui {
 
+namespace {
+
+// The strings of block 14336.
+enum Message {
+  kAskSend = 0,
+  kAskSave = 1,
+  kReadFailed = 2,
+  kSendFailed = 3,
+  kAskDropUnsent = 4,
+  kAskDropUnsaved = 5,
+  kLoadFailed = 6,
+  kSaveFailed = 7,
+  kNoTable = 8,
+  kNotANumber = 9,
+  kOutOfRange = 10,
+  kNotWhole = 11,
+  kReadInPart = 12,  // %1 blocks read, %2 of all
+  kNotSendable = 13,
+  kUnreadNotSaved = 14,
+  kUnreadCellTip = 15,
+};
+
+}  // namespace
+
 // The grid as the view shows it: the editor says which cell sits where.
 class TTableGridModel : public QAbstractTableModel {
  public:
@@ -50,16 +75,27 @@ class TTableGridModel : public QAbstractTableModel {
     return parent.isValid() ? 0 : e_.ViewColumns();
   }
   QVariant data(const QModelIndex& index, int role) const override {
-    if (role != Qt::DisplayRole || !index.isValid()) return {};
+    if (!index.isValid()) return {};
     const auto [column, row] = e_.GridCellAt(index.row(), index.column());
-    return Q(e_.Grid().Cell(column, row).text);
+    const services::TGridCell& cell = e_.Grid().Cell(column, row);
+    if (role == Qt::DisplayRole) return Q(cell.text);
+    return cell.unread ? UnreadMark(role) : QVariant();
   }
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-    if (role != Qt::DisplayRole) return {};
-    return e_.HeaderText(orientation, section);
+    if (role == Qt::DisplayRole) return e_.HeaderText(orientation, section);
+    const std::optional<std::pair<int, int>> cell = e_.HeaderCell(orientation, section);
+    if (!cell || !e_.Grid().Cell(cell->first, cell->second).unread) return {};
+    return UnreadMark(role);
   }
   Qt::ItemFlags flags(const QModelIndex& index) const override {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+  }
+
+  // A cell the read did not reach looks unlike an empty one and says why.
+  QVariant UnreadMark(int role) const {
+    if (role == Qt::BackgroundRole) return QBrush(QColor(150, 150, 150), Qt::BDiagPattern);
+    if (role == Qt::ToolTipRole) return Q(e_.Text(kUnreadCellTip));
+    return {};
   }
 
   void Reset() {
@@ -81,21 +117,6 @@ namespace {
 
 constexpr uint16_t kFileMenuTexts = 1280;
 constexpr uint16_t kEditMenuTexts = 1296;
-
-enum Message {
-  kAskSend = 0,
-  kAskSave = 1,
-  kReadFailed = 2,
-  kSendFailed = 3,
-  kAskDropUnsent = 4,
-  kAskDropUnsaved = 5,
-  kLoadFailed = 6,
-  kSaveFailed = 7,
-  kNoTable = 8,
-  kNotANumber = 9,
-  kOutOfRange = 10,
-  kNotWhole = 11,
-};
 
 void SetText(QAction* action, const std::string& text) {
   if (action != nullptr && !text.empty()) action->setText(Q(text));
@@ -192,9 +213,9 @@ void TTableEditorBase::FormCreate() {
   LoadOwnTexts();
 }
 
-std::string TTableEditorBase::Text(int index) const {
+std::string TTableEditorBase::Text(int index, std::initializer_list<std::string_view> args) const {
   return services::ProgramText(
-      static_cast<uint16_t>(services::text_id::kTableEditorMessages + index));
+      static_cast<uint16_t>(services::text_id::kTableEditorMessages + index), args);
 }
 
 int TTableEditorBase::Ask(int index, uint32_t buttons) {
@@ -266,24 +287,34 @@ void TTableEditorBase::FormActivate() {
 }
 
 void TTableEditorBase::Receive() {
-  if (transfer_running_) return;
+  // Offline the exchange would refuse, and the grid would lose its table.
+  if (transfer_running_ || !devicelink::DeviceOnline) return;
   if (Grid().ChangedSinceTransfer && Ask(kAskDropUnsent, services::kMbYesNo) != services::kIdYes) {
     return;
   }
-  bool ok;
+  TBlocksRead blocks;
   bool stopped;
   {
-    // The window's close ends a read; what the grid holds stays as it was.
+    // The window's close ends a read; the grid shows what it got.
     TTransferScope transfer(*this);
-    ok = ReadFromDevice();
+    blocks = ReadFromDevice();
     stopped = devicelink::RunEnded();
   }
   RefreshGrid();
-  if (!ok && !stopped) Tell(Text(kReadFailed));
+  if (blocks.read >= blocks.of || stopped) return;
+  if (blocks.read == 0) {
+    Tell(Text(kReadFailed));
+  } else {
+    Tell(Text(kReadInPart, {std::to_string(blocks.read), std::to_string(blocks.of)}));
+  }
 }
 
 bool TTableEditorBase::Transmit() {
   if (transfer_running_ || !devicelink::DeviceOnline) return false;
+  if (!Grid().Sendable(devicelink::ConnectedDevice())) {
+    Tell(Text(kNotSendable));
+    return false;
+  }
   bool ok;
   {
     TTransferScope transfer(*this);
@@ -320,12 +351,14 @@ bool TTableEditorBase::FormDeactivate() {
     const int a = Ask(index, services::kMbYesNoCancel);
     return a == services::kIdYes || a == services::kIdNo ? a : services::kIdCancel;
   };
-  if (devicelink::DeviceOnline && Grid().ChangedSinceTransfer) {
+  // Only what may go out, or into a file, is offered.
+  if (devicelink::DeviceOnline && Grid().ChangedSinceTransfer &&
+      Grid().Sendable(devicelink::ConnectedDevice())) {
     const int a = answer(kAskSend);
     if (a == services::kIdCancel) return false;
     if (a == services::kIdYes && !Transmit()) return false;
   }
-  if (Grid().ChangedSinceSave) {
+  if (Grid().ChangedSinceSave && !Grid().HasUnread()) {
     const int a = answer(kAskSave);
     if (a == services::kIdCancel) return false;
     if (a == services::kIdYes && !SaveAs()) return false;
@@ -340,6 +373,11 @@ std::string TTableEditorBase::StartFolder() const {
 }
 
 bool TTableEditorBase::SaveAs() {
+  // A cell not read would load back as an empty cell, and so go out as 0.
+  if (Grid().HasUnread()) {
+    Tell(Text(kUnreadNotSaved));
+    return false;
+  }
   const services::TTableFileKind kind = Grid().FileKind();
   TFileRequest request;
   request.save = true;
@@ -427,7 +465,13 @@ void TTableEditorBase::mnu_TransmitClick() {
 void TTableEditorBase::mnu_KopierenClick() {
   const auto cell = SelectedCell();
   if (!cell || !Grid().HoldsValue(cell->first, cell->second)) return;
-  QApplication::clipboard()->setText(Q(Grid().Cell(cell->first, cell->second).text));
+  const services::TGridCell& c = Grid().Cell(cell->first, cell->second);
+  // An unread cell has no value to copy, not even an empty one.
+  if (c.unread) {
+    platform::Beep(platform::kBeepDefault);
+    return;
+  }
+  QApplication::clipboard()->setText(Q(c.text));
 }
 
 void TTableEditorBase::mnu_EinfuegenClick() {

@@ -3,6 +3,12 @@
 // the file dialogs, the device transfers, the questions before a table is
 // replaced or the editor closes, and their texts.
 //
+// A read replaces the grid by what it got, even when it breaks off: the cells
+// it did not reach are shown unread, never another device's values. A send
+// goes only when the grid may go to the connected device (see
+// services::TTableGrid::Sendable); otherwise it is refused with the reason,
+// and closing the editor does not offer it.
+//
 // Opening the editor (being shown) is its activation and closing it its
 // deactivation; the modal dialogs it opens itself fire neither. While a
 // transfer runs (its pauses let window messages through) every command is
@@ -14,8 +20,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "services/table_cells.h"
@@ -89,8 +97,13 @@ class TTableEditorBase : public QDialog {
   virtual void LoadOwnTexts() {}
   // Before the read of an opening: which table the grid holds.
   virtual void PrepareOpening() = 0;
-  // The device's table into the grid; false (grid untouched) when the read failed.
-  virtual bool ReadFromDevice() = 0;
+  // How far a read got: the blocks that arrived, of all the table's blocks.
+  struct TBlocksRead {
+    int read = 0;
+    int of = 0;
+  };
+  // The device's table into the grid, as far as the read got (the rest unread).
+  virtual TBlocksRead ReadFromDevice() = 0;
   // The grid into the device's table.
   virtual bool WriteToDevice() = 0;
   // Continuous entry: after OK the dialog opens again for the next cell.
@@ -101,6 +114,10 @@ class TTableEditorBase : public QDialog {
   virtual std::pair<int, int> GridCellAt(int view_row, int view_column) const = 0;
   virtual std::optional<std::pair<int, int>> ViewPositionOf(int column, int row) const = 0;
   virtual QString HeaderText(Qt::Orientation orientation, int section) const = 0;
+  // The grid cell a header section shows (column, row), if it shows one.
+  virtual std::optional<std::pair<int, int>> HeaderCell(Qt::Orientation, int) const {
+    return std::nullopt;
+  }
   // The text of the view's corner, empty when it has none.
   virtual QString CornerText() const { return {}; }
 
@@ -114,7 +131,7 @@ class TTableEditorBase : public QDialog {
 
  private:
   // String index of block 14336 in the current language.
-  std::string Text(int index) const;
+  std::string Text(int index, std::initializer_list<std::string_view> args = {}) const;
   int Ask(int index, uint32_t buttons);
   void Tell(const std::string& text);
   // The device's table into the grid; asks first when that drops unsent changes.

@@ -42,7 +42,9 @@ class TableTransferTest : public LinkTest {
 };
 
 TEST_F(TableTransferTest, UnknownTableOrNoBufferSendsNothing) {
-  EXPECT_FALSE(ReadTable(2));
+  int blocks = -1;
+  EXPECT_FALSE(ReadTable(2, &blocks));
+  EXPECT_EQ(blocks, 0);
   EXPECT_FALSE(WriteTable(2));
   EXPECT_FALSE(ReadTable(-1));
   TableData.reset();
@@ -55,7 +57,9 @@ TEST_F(TableTransferTest, UnknownTableOrNoBufferSendsNothing) {
 TEST_F(TableTransferTest, ReadTableFillsAxesAndRows) {
   const uint16_t base = flowsim::map::kPropertyTable1;
   sim_->WriteMemory(base + 28, Bytes({0x01, 0x11}));
-  ASSERT_TRUE(ReadTable(1));
+  int blocks = 0;
+  ASSERT_TRUE(ReadTable(1, &blocks));
+  EXPECT_EQ(blocks, 20);
 
   const auto requests = Requests();
   ASSERT_EQ(requests.size(), 20u);
@@ -76,6 +80,22 @@ TEST_F(TableTransferTest, ReadTableFillsAxesAndRows) {
   EXPECT_EQ(window_.progress_events, (std::vector<std::string>{"max 20", "show", "hide"}));
   EXPECT_EQ(window_.progress_position, 20);
   ExpectGapsOfAtLeast(50);
+}
+
+// A read that breaks off says how many blocks arrived: those are stored, the
+// rest of the buffer is as it was.
+TEST_F(TableTransferTest, ReadTableBrokenOffAtItsEighthBlock) {
+  TransferTimeout = 60;
+  const uint16_t base = flowsim::map::kPropertyTable0;
+  for (auto& row : TableData->Values) row.fill(-7.0f);
+  sim_->InjectFaultAt(flowsim::FaultKind::NoAnswer, base + 64 + 56 * 5, flowsim::kEveryFrame);
+  int blocks = -1;
+  EXPECT_FALSE(ReadTable(0, &blocks));
+  EXPECT_EQ(blocks, 7);
+  const auto memory = sim_->ReadMemory(base, 1072);
+  EXPECT_EQ(TableData->Values[4][13], FloatAt(memory, 64 + 56 * 4 + 4 * 13));
+  EXPECT_EQ(TableData->Values[5][0], -7.0f);
+  EXPECT_EQ(window_.progress_position, 7);
 }
 
 TEST_F(TableTransferTest, WriteTableFramesOnTheWire) {
@@ -122,7 +142,9 @@ TEST_F(TableTransferTest, SaturationReadFailingInItsThirdFrame) {
   for (TSatRow& row : UserSatTable) row = {1, 2, 3, 4};
   sim_->InjectFaultAt(flowsim::FaultKind::NoAnswer, flowsim::map::kSaturationTable + 256,
                       flowsim::kEveryFrame);
-  EXPECT_FALSE(ReadUserSatTable());
+  int blocks = -1;
+  EXPECT_FALSE(ReadUserSatTable(&blocks));
+  EXPECT_EQ(blocks, 2);
   const auto memory = sim_->ReadMemory(flowsim::map::kSaturationTable, 512);
   for (int i = 0; i < 32; ++i) {
     const TSatRow& row = UserSatTable[i];

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "devicelink/device_data.h"
+#include "devicelink/device_run.h"
+#include "serial/sio_port.h"
 #include "services/sat_table_grid.h"
 #include "services/table_grid.h"
 #include "tests/platform/temp_folder.h"
@@ -237,6 +239,126 @@ TEST(PropertyGridTest, EmptyCellsGoAsZero) {
   EXPECT_EQ(sent.Values[17][13], 0.0f);
 }
 
+// Whether a grid may go to a device, by how it got its table: the operator's
+// tables go anywhere, a read only to the device it was read whole from.
+TEST(PropertyGridTest, SendableByWhereTheTableCameFrom) {
+  TempFolder dir;
+  const std::string file = dir / "t.KTB";
+  TPropertyGrid saved;
+  saved.New();
+  saved.SaveFile(file);
+  serial::TSioComPort port_a, port_b;
+  const devicelink::TDeviceId a{&port_a, 1, 1}, a_reopened{&port_a, 2, 1}, b{&port_b, 1, 2};
+  const auto fill_unread = [](TPropertyGrid& g) {
+    for (int r = 0; r < TPropertyGrid::kRows; ++r) {
+      for (int c = 0; c < TPropertyGrid::kColumns; ++c) {
+        if (g.HoldsValue(c, r) && g.Cell(c, r).unread) g.Enter(c, r, 1);
+      }
+    }
+  };
+  struct Case {
+    const char* what;
+    std::function<void(TPropertyGrid&)> make;
+    TGridSource source;
+    bool to_a, to_a_reopened, to_b;
+  };
+  const std::vector<Case> cases = {
+      {"nothing yet", [](auto&) {}, TGridSource::kNone, false, false, false},
+      {"read whole from A", [&](auto& g) { g.Receive(Table(), a); }, TGridSource::kDevice, true,
+       false, false},
+      {"read whole from A, edited",
+       [&](auto& g) {
+         g.Receive(Table(), a);
+         g.Enter(3, 3, 5);
+       },
+       TGridSource::kDevice, true, false, false},
+      {"read from A, broken off at block 8", [&](auto& g) { g.Receive(Table(), a, 7); },
+       TGridSource::kDevice, false, false, false},
+      {"read from A at block 1", [&](auto& g) { g.Receive(Table(), a, 0); }, TGridSource::kDevice,
+       false, false, false},
+      {"broken off, every unread cell typed",
+       [&](auto& g) {
+         g.Receive(Table(), a, 7);
+         fill_unread(g);
+         EXPECT_FALSE(g.HasUnread());
+       },
+       TGridSource::kDevice, false, false, false},
+      {"read with no port open", [](auto& g) { g.Receive(Table(), {}); }, TGridSource::kDevice,
+       false, false, false},
+      {"file", [&](auto& g) { g.LoadFile(file); }, TGridSource::kFile, true, true, true},
+      {"read from A, then a file",
+       [&](auto& g) {
+         g.Receive(Table(), a);
+         g.LoadFile(file);
+       },
+       TGridSource::kFile, true, true, true},
+      {"file, edited",
+       [&](auto& g) {
+         g.LoadFile(file);
+         g.Paste(2, 2, "7");
+       },
+       TGridSource::kFile, true, true, true},
+      {"file, then a read broken off",
+       [&](auto& g) {
+         g.LoadFile(file);
+         g.Receive(Table(), b, 3);
+       },
+       TGridSource::kDevice, false, false, false},
+      {"new", [](auto& g) { g.New(); }, TGridSource::kNew, true, true, true},
+      {"new, sent to A",
+       [](auto& g) {
+         g.New();
+         g.Sent();
+       },
+       TGridSource::kNew, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TPropertyGrid grid;
+    c.make(grid);
+    EXPECT_EQ(grid.Source(), c.source);
+    EXPECT_EQ(grid.Sendable(a), c.to_a);
+    EXPECT_EQ(grid.Sendable(a_reopened), c.to_a_reopened);
+    EXPECT_EQ(grid.Sendable(b), c.to_b);
+    EXPECT_FALSE(grid.Sendable({}));  // no port open: nowhere to go
+  }
+}
+
+// A read that broke off shows what arrived and leaves the rest unread: no
+// value of what the grid held before, nothing that could go out or into a
+// file as 0.
+TEST(PropertyGridTest, BrokenOffReadLeavesTheRestUnread) {
+  TempFolder dir;
+  const devicelink::TPropertyTable read = Table();
+  for (int blocks : {0, 1, 2, 7}) {
+    SCOPED_TRACE(blocks);
+    TPropertyGrid grid;
+    grid.New();
+    grid.Enter(14, 18, 99);  // what the grid held before
+    grid.Receive(read, {}, blocks);
+    EXPECT_EQ(grid.Cell(1, 0).unread, blocks < 1);
+    EXPECT_EQ(grid.Cell(0, 18).unread, blocks < 2);
+    EXPECT_EQ(grid.Cell(14, 5).unread, blocks < 7);
+    EXPECT_TRUE(grid.Cell(1, 6).unread);
+    EXPECT_TRUE(grid.Cell(14, 18).unread);
+    EXPECT_EQ(grid.Cell(14, 18).text, "");
+    if (blocks == 7) {
+      EXPECT_EQ(grid.Cell(14, 5).text, ValueCell(read.Values[4][13]).text);
+    }
+    EXPECT_TRUE(grid.HasUnread());
+    EXPECT_FALSE(grid.ChangedSinceTransfer);
+    devicelink::TPropertyTable sent;
+    EXPECT_THROW(grid.ToTable(sent), std::logic_error);
+    EXPECT_THROW(grid.SaveFile(dir / "partial.KTB"), std::logic_error);
+    EXPECT_FALSE(platform::testing::Exists(dir / "partial.KTB"));
+    // An unread cell typed is the operator's value.
+    EXPECT_TRUE(grid.Enter(14, 18, 0));
+    EXPECT_EQ(grid.Cell(14, 18).text, "0");
+    EXPECT_FALSE(grid.Cell(14, 18).unread);
+    EXPECT_TRUE(grid.ChangedSinceTransfer);
+  }
+}
+
 TEST(PropertyGridTest, TableIdentityAndFileKind) {
   const TPropertyGrid gas(0, 1), density(1, 0), enthalpy(1, 1);
   EXPECT_TRUE(gas.IsFor(0, 1));
@@ -314,6 +436,28 @@ TEST(SatGridTest, EditsFlagsAndExactBits) {
   grid.New();
   EXPECT_EQ(grid.FileName, "");
   EXPECT_FALSE(grid.ChangedSinceTransfer || grid.ChangedSinceSave);
+}
+
+TEST(SatGridTest, BrokenOffReadAndEmptyingLeaveNothingToSend) {
+  serial::TSioComPort port;
+  const devicelink::TDeviceId device{&port, 1, 1};
+  TSatGrid grid;
+  grid.Receive(SatTable(), device, 2);
+  EXPECT_EQ(grid.Cell(3, 16).text, ValueCell(SatTable()[15].h).text);
+  EXPECT_TRUE(grid.Cell(0, 17).unread);
+  EXPECT_TRUE(grid.Cell(3, 32).unread);
+  EXPECT_FALSE(grid.Sendable(device));
+  devicelink::TSatTable sent{};
+  EXPECT_THROW(grid.ToTable(sent), std::logic_error);
+  grid.Receive(SatTable(), device);
+  EXPECT_FALSE(grid.HasUnread());
+  EXPECT_TRUE(grid.Sendable(device));
+  // Emptied for the next opening: from nowhere.
+  grid.Clear();
+  EXPECT_EQ(grid.Source(), TGridSource::kNone);
+  EXPECT_FALSE(grid.Sendable(device));
+  grid.New();
+  EXPECT_TRUE(grid.Sendable(device));
 }
 
 }  // namespace

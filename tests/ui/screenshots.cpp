@@ -562,6 +562,36 @@ void ShootRunStates(ui::Tfrm_Main& w, const QString& lang) {
       {{lang + "-box-not-sent-at-close", close_box}});
 }
 
+// The property table editor on a device whose table read breaks off at its 8th
+// block: the message, the grid with the cells not read, and the refusal to
+// send it; COM1 online again after.
+void ShootBrokenOffTableRead(ui::Tfrm_Main& w, const QString& lang) {
+  {
+    OwnDevice device;
+    device.sim.InjectFaultAt(flowsim::FaultKind::BadChecksum,
+                             flowsim::map::kPropertyTable0 + 64 + 56 * 5, flowsim::kEveryFrame);
+    Connect(w, true, 2);
+    ui::Tfrm_Tabelle& t = *ui::frm_Tabelle;
+    t.Tag = 0;
+    t.setWindowTitle(lang == "de" ? "Kompressibilitätstabelle 1" : "Compressibility table 1");
+    const auto close_box = [](QWidget& d) {
+      if (auto* dialog = qobject_cast<QDialog*>(&d)) dialog->reject();
+    };
+    ui::SetModalHook([&](QDialog& d) {
+      d.show();  // reads the table
+      Save(d, lang + "-table-editor-read-in-part");
+      t.mnu_TransmitClick();
+      d.reject();
+      return 0;
+    });
+    RunAnswering([&] { ui::ExecModal(t); }, {{lang + "-box-table-read-in-part", close_box},
+                                             {lang + "-box-table-not-sendable", close_box}});
+    ui::SetModalHook(nullptr);
+  }
+  Connect(w, true, 1);
+  if (!devicelink::DeviceOnline) std::cerr << "COM1 did not connect again\n";
+}
+
 // The status bar at start, in both languages, with a device that says no: its
 // password in force, or an identification of neither model. Each is a start of
 // its own with the settings online at COM2; the settings are as before after.
@@ -759,6 +789,7 @@ void Shoot(ui::Tfrm_Main& w, const QString& lang) {
   ShootQtDialogs(w, lang);
   ShootStatusBar(w, lang);
   ShootRunStates(w, lang);
+  ShootBrokenOffTableRead(w, lang);
   // The splash as it shows over the window.
   w.AboutBox()->show();
   Save(*w.AboutBox(), lang + "-splash");

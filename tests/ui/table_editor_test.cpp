@@ -60,6 +60,64 @@ std::vector<uint8_t> FloatBytes(float f) {
   return {uint8_t(u >> 24), uint8_t(u >> 16), uint8_t(u >> 8), uint8_t(u)};
 }
 
+// Every table value and axis value of a device's property table 0 (sat:
+// its saturation table) set to `v`, so that each device's cells are told apart.
+void FillTable(flowsim::FlowSimulator& sim, bool sat, float v) {
+  std::vector<uint8_t> bytes;
+  if (!sat) {
+    for (int i = 0; i < 14 + 18; ++i) {
+      const auto w = static_cast<uint16_t>(v);
+      bytes.push_back(uint8_t(w >> 8));
+      bytes.push_back(uint8_t(w));
+    }
+  }
+  for (int i = 0; i < (sat ? 32 * 4 : 18 * 14); ++i) {
+    const std::vector<uint8_t> f = FloatBytes(v);
+    bytes.insert(bytes.end(), f.begin(), f.end());
+  }
+  sim.WriteMemory(sat ? flowsim::map::kSaturationTable : flowsim::map::kPropertyTable0, bytes);
+}
+
+// The address of read block `block` (1..) of property table 0 or the
+// saturation table.
+uint16_t ReadBlockAddress(bool sat, int block) {
+  if (sat) return static_cast<uint16_t>(flowsim::map::kSaturationTable + 128 * (block - 1));
+  const uint16_t base = flowsim::map::kPropertyTable0;
+  if (block <= 2) return static_cast<uint16_t>(base + 28 * (block - 1));
+  return static_cast<uint16_t>(base + 64 + 56 * (block - 3));
+}
+
+// The cells a grid shows: how many hold `text`, how many are unread, and the
+// texts of all others.
+struct GridTexts {
+  int matching = 0;
+  int unread = 0;
+  QStringList others;
+};
+GridTexts TextsOf(const services::TTableGrid& grid, const std::string& text) {
+  GridTexts out;
+  for (int row = 0; row < grid.Rows(); ++row) {
+    for (int column = 0; column < grid.Columns(); ++column) {
+      if (!grid.HoldsValue(column, row)) continue;
+      const services::TGridCell& cell = grid.Cell(column, row);
+      if (cell.unread && cell.text.empty()) {
+        ++out.unread;
+      } else if (cell.text == text) {
+        ++out.matching;
+      } else {
+        out.others << QString::fromStdString(cell.text);
+      }
+    }
+  }
+  return out;
+}
+
+int Writes(const flowsim::FlowSimulator& sim) {
+  int n = 0;
+  for (const QString& t : Frames(sim)) n += t.startsWith('W');
+  return n;
+}
+
 QStringList Column(QTableView* view, int column) {
   QStringList out;
   for (int r = 0; r < view->model()->rowCount(); ++r) {
@@ -300,6 +358,163 @@ class TableEditorTest : public QObject {
     QCOMPARE(Frames(sim), TableFrames('R', flowsim::map::kPropertyTable0));
     QVERIFY(!e.Grid().ChangedSinceTransfer);
     QVERIFY(e.PropertyGrid().Cell(5, 5).text != "7");
+  }
+
+  // A table read and edited on COM1 and kept unsent, then another device behind
+  // the port: COM2, or COM1 opened again with other contents (another device
+  // plugged in). The kept table does not go to it; its own read breaks off at
+  // a block or goes whole, and the grid shows none of COM1's values but what
+  // this read got, the rest unread, and the window says so; what was not read
+  // whole from this device is not sent, nor offered on closing; a table loaded
+  // from a file still goes.
+  void aGridBelongsToTheDeviceItWasReadFrom_data() {
+    QTest::addColumn<bool>("sat");        // the saturation table editor
+    QTest::addColumn<bool>("reconnect");  // the same port opened again, not COM2
+    QTest::addColumn<int>("fail_at");     // the read block that gets no answer; 0 none
+    for (const bool sat : {false, true}) {
+      for (const bool reconnect : {false, true}) {
+        for (const int fail_at : {1, sat ? 3 : 8, 0}) {
+          const std::string name =
+              std::string(sat ? "saturation" : "property") +
+              (reconnect ? ", COM1 reconnected" : ", COM2") +
+              (fail_at == 0 ? ", read whole" : ", read fails at block " + std::to_string(fail_at));
+          QTest::newRow(name.c_str()) << sat << reconnect << fail_at;
+        }
+      }
+    }
+  }
+  void aGridBelongsToTheDeviceItWasReadFrom() {
+    QFETCH(bool, sat);
+    QFETCH(bool, reconnect);
+    QFETCH(int, fail_at);
+    const uint16_t base = sat ? flowsim::map::kSaturationTable : flowsim::map::kPropertyTable0;
+    const int table_bytes = sat ? 512 : 1072;
+    const int all_blocks = sat ? 4 : 20;
+    const int write_frames = sat ? 16 : 20;
+    // Cells per read block: the sat table's 8 rows; the pressure axis, the
+    // temperature axis, then a row of values.
+    const auto block_cells = [sat](int block) { return sat ? 32 : block == 1 ? 18 : 14; };
+    int all_cells = 0, cells_read = 0;
+    for (int b = 0; b < all_blocks; ++b) {
+      all_cells += block_cells(b);
+      if (fail_at == 0 || b < fail_at - 1) cells_read += block_cells(b);
+    }
+    const std::string file = dir->Path() + (sat ? "/f.STB" : "/f.KTB");
+    if (sat) {
+      services::TSatCells c{};
+      for (auto& row : c) row.fill(services::ValueCell(333));
+      services::WriteSatTableFile(file, c);
+    } else {
+      services::TPropertyCells c{};
+      for (auto& row : c) row.fill(services::ValueCell(333));
+      services::WritePropertyTableFile(file, c);
+    }
+    const QString drop_unsent =
+        "Die Tabelle enthält Änderungen, die noch nicht zum Gerät gesendet wurden. Trotzdem die "
+        "Tabelle des Geräts lesen und die Änderungen verwerfen?";
+    const QString not_sendable =
+        "Nichts gesendet: Die angezeigte Tabelle wurde nicht vollständig von diesem Gerät "
+        "gelesen. Bitte \"Vom Gerät lesen\", eine Tabellendatei öffnen oder mit \"Neu\" "
+        "beginnen.";
+
+    flowsim::FlowSimulator& com1 = StartOnline(sat);
+    FillTable(com1, sat, 111);
+    TTableEditorBase& e = sat ? static_cast<TTableEditorBase&>(*frm_UserSatTab) : *frm_Tabelle;
+    const auto open = [&](std::function<void()> inside) {
+      if (sat) {
+        OpenSat(std::move(inside));
+      } else {
+        Open(*frm_Tabelle, 0, std::move(inside));
+      }
+    };
+    const auto edit = [&] {
+      QVERIFY(e.SelectCell(sat ? 0 : 1, 1));
+      e.mnu_LoeschenClick();
+    };
+    open([&] {
+      QCOMPARE(TextsOf(e.Grid(), "111").matching, all_cells);
+      edit();
+      answers = {services::kIdNo, services::kIdNo};  // neither sent nor saved
+    });
+
+    flowsim::SimulatorOptions options;
+    if (sat) options.setup.model = flowsim::DeviceModel::Steam;
+    flowsim::FlowSimulator& device = reconnect ? com1 : world->StartOtherDevice(2, options);
+    services::OpenComPort(reconnect ? 1 : 2, 5);
+    QVERIFY(devicelink::DeviceOnline);
+    FillTable(device, sat, 222);
+    const std::vector<uint8_t> before = device.ReadMemory(base, table_bytes);
+    const auto fail = [&] {
+      if (fail_at > 0) {
+        device.InjectFaultAt(flowsim::FaultKind::BadChecksum, ReadBlockAddress(sat, fail_at),
+                             flowsim::kEveryFrame);
+      }
+    };
+    fail();
+    com1.ClearRequests();
+    device.ClearRequests();
+    world->boxes.clear();
+    answers = {services::kIdNo};  // keep COM1's table at the opening
+    int writes_of_kept = -1, writes_of_read = -1;
+    QStringList boxes_after_read;
+    open([&] {
+      e.mnu_TransmitClick();
+      writes_of_kept = Writes(device);
+      e.mnu_ReceiveClick();  // now discarded: Yes
+      const GridTexts shown = TextsOf(e.Grid(), "222");
+      QCOMPARE(shown.others, QStringList());
+      QCOMPARE(shown.matching, cells_read);
+      QCOMPARE(shown.unread, all_cells - cells_read);
+      device.ClearFaults();
+      edit();
+      device.ClearRequests();
+      e.mnu_TransmitClick();
+      writes_of_read = Writes(device);
+      boxes_after_read = BoxTexts();
+      world->boxes.clear();
+      answers = {services::kIdNo};  // not saved, where that is asked
+    });
+    QCOMPARE(writes_of_kept, 0);
+    QCOMPARE(writes_of_read, fail_at == 0 ? write_frames : 0);
+    if (!reconnect) QCOMPARE(com1.RequestCount(), size_t(0));
+    QStringList expected = {drop_unsent, not_sendable, drop_unsent};
+    if (fail_at == 1) {
+      expected << "Die Tabelle konnte nicht vom Gerät gelesen werden. Es werden keine Werte "
+                  "angezeigt.";
+    } else if (fail_at > 1) {
+      expected << QString(
+                      "Die Tabelle konnte nur zum Teil vom Gerät gelesen werden (%1 von %2 "
+                      "Blöcken). Die nicht gelesenen Felder sind leer und schraffiert; so "
+                      "kann die Tabelle weder gesendet noch gespeichert werden.")
+                      .arg(fail_at - 1)
+                      .arg(all_blocks);
+    }
+    if (fail_at > 0) {
+      expected << not_sendable;
+      QCOMPARE(device.ReadMemory(base, table_bytes), before);
+    }
+    QCOMPARE(boxes_after_read, expected);
+    // On closing, a table that goes nowhere is offered neither to the device
+    // nor for a file.
+    QCOMPARE(BoxTexts(),
+             fail_at == 0
+                 ? QStringList{"Die Tabelle wurde geändert. Soll sie in einer Datei gespeichert "
+                               "werden?"}
+                 : QStringList());
+
+    // The same read again; a table file goes to this device whatever was read.
+    fail();
+    open([&] {
+      device.ClearFaults();
+      files = {file};
+      e.mnu_LoadClick();
+      device.ClearRequests();
+      world->boxes.clear();
+      e.mnu_TransmitClick();
+      QCOMPARE(Writes(device), write_frames);
+      QCOMPARE(BoxTexts(), QStringList());
+    });
+    QCOMPARE(device.ReadMemory(base + table_bytes - 4, 4), FloatBytes(333));
   }
 
   // Closing questions: (online, flags, answers) -> questions in order, frames
@@ -685,14 +900,6 @@ class TableEditorTest : public QObject {
       sim.ClearRequests();
       s.mnu_TransmitClick();
       QCOMPARE(Frames(sim).size(), 16);
-      // A failed read keeps the grid and says so.
-      sim.InjectFault(flowsim::FaultKind::BadChecksum, flowsim::kEveryFrame);
-      world->boxes.clear();
-      s.mnu_ReceiveClick();
-      sim.ClearFaults();
-      QCOMPARE(BoxTexts(), QStringList{"Die Tabelle konnte nicht vom Gerät gelesen werden. Die "
-                                       "angezeigte Tabelle ist unverändert."});
-      QCOMPARE(s.SatGrid().Cell(3, 1).text, std::string("2700.5"));
       answers = {services::kIdYes};
       files = {dir->Path() + "/s"};  // the extension comes with the type
     });

@@ -100,7 +100,7 @@ std::string CommandCaption(const QObject* control) {
   }
   for (QString& p : parts) p = p.remove('&').trimmed();
   parts.removeAll(QString());
-  return parts.join(" - ").toStdString();
+  return parts.join(", ").toStdString();
 }
 
 QColor ColourOf(uint32_t bgr) {

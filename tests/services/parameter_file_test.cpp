@@ -947,32 +947,89 @@ TEST_F(ParameterFileTest, WhatAFileLacksIsNamed) {
       {"an unknown section and key besides", whole + "[Fremd]\r\nX=1\r\n", {}},
       {"cut to its first half",
        before(whole, "[Alm_User1]"),
-       {"Relais 2", "Analogausgang 1\u20134", "Einheiten", "Anzeigeeinheiten 1\u201316",
-        "Trendwert", "Korrekturfaktoren Kreis 1\u20132", "Stromgrenzwerte", "System",
-        "Vorgabewerte", "Anzeigefreigabe", "Bemerkungen"}},
+       {"Relais 2",
+        "Analogausgang 1\u20132",
+        "Analogausgang 3\u20134 (auf keiner Seite)",
+        "Einheiten Benutzerdefinierte Einheiten",
+        "Einheiten Temperatur",
+        "Einheiten Druck",
+        "Einheiten Dichte",
+        "Einheiten Normvolumenstrom",
+        "Einheiten Massestrom",
+        "Einheiten Normvolumen",
+        "Einheiten Masse",
+        "Einheiten Betriebsvolumenstrom",
+        "Einheiten Leistung",
+        "Einheiten Energie",
+        "Benutzerdefinierte Einheiten 11\u201316 (auf keiner Seite)",
+        "Trendaufzeichnung",
+        "Korrekturfaktoren Kreis 1\u20132",
+        "System Stromgrenzwerte",
+        "System Systemtyp",
+        "System Vorgabewerte verwenden",
+        "Anzeigefreigabe (auf keiner Seite)",
+        "Bemerkungen"}},
+      // Both flow blocks of a circuit are its flow group; the gas block is
+      // listed by both medium groups.
       {"cut before circuit 2's pressure",
        before(whole, "[P_User1]"),
-       {"Druck Kreis 2", "Durchfluss Kreis 1\u20132", "Wirkdruck-Auslegung Kreis 1\u20132",
-        "Medium Kreis 1\u20132", "Gasbeschaffenheit", "Vorlaufwerte Kreis 1\u20132",
-        "Impulsausgang Kreis 1\u20132", "Relais 1\u20132", "Analogausgang 1\u20134", "Einheiten",
-        "Anzeigeeinheiten 1\u201316", "Trendwert", "Korrekturfaktoren Kreis 1\u20132",
-        "Stromgrenzwerte", "System", "Vorgabewerte", "Anzeigefreigabe", "Bemerkungen"}},
+       {"Kreis 2 Druck",
+        "Kreis 1 Durchfluss",
+        "Kreis 2 Durchfluss",
+        "Kreis 1 Medium",
+        "Kreis 2 Medium",
+        "Medium Erdgas (SGERG-88)",
+        "Kreis 1 Vorlaufwerte",
+        "Kreis 2 Vorlaufwerte",
+        "Kreis 1 Impulsausgang",
+        "Kreis 2 Impulsausgang",
+        "Relais 1\u20132",
+        "Analogausgang 1\u20132",
+        "Analogausgang 3\u20134 (auf keiner Seite)",
+        "Einheiten Benutzerdefinierte Einheiten",
+        "Einheiten Temperatur",
+        "Einheiten Druck",
+        "Einheiten Dichte",
+        "Einheiten Normvolumenstrom",
+        "Einheiten Massestrom",
+        "Einheiten Normvolumen",
+        "Einheiten Masse",
+        "Einheiten Betriebsvolumenstrom",
+        "Einheiten Leistung",
+        "Einheiten Energie",
+        "Benutzerdefinierte Einheiten 11\u201316 (auf keiner Seite)",
+        "Trendaufzeichnung",
+        "Korrekturfaktoren Kreis 1\u20132",
+        "System Stromgrenzwerte",
+        "System Systemtyp",
+        "System Vorgabewerte verwenden",
+        "Anzeigefreigabe (auf keiner Seite)",
+        "Bemerkungen"}},
       // The one cut a file cannot show: the set without remarks looks the same.
       {"cut right before the remarks", before(whole, "[Bemerkung]"), {}},
       {"cut inside the header of the remarks", before(whole, "merkung]"), {"Bemerkungen"}},
-      {"cut inside the last remark", whole.substr(0, whole.size() - 4),
+      {"cut inside the last remark",
+       whole.substr(0, whole.size() - 4),
        {"Bemerkungen (letzte Zeile abgeschnitten)"}},
       {"cut right after the header of the remarks", before(whole, "Zeile 1="), {"Bemerkungen"}},
       {"cut inside the last value of a set without remarks",
        without_remarks.substr(0, without_remarks.size() - 3),
-       {"Anzeigefreigabe (letzte Zeile abgeschnitten)", "Bemerkungen"}},
-      {"one key missing", without(whole, "P_User0", "Hyd"), {"Druck Kreis 1 (Hyd)"}},
+       {"Anzeigefreigabe (auf keiner Seite) (letzte Zeile abgeschnitten)", "Bemerkungen"}},
+      {"one key missing", without(whole, "P_User0", "Hyd"), {"Kreis 1 Druck (Hyd)"}},
       {"two keys of one part missing",
        without(without(whole, "Display", "Enable3"), "Display", "Enable4"),
-       {"Anzeigefreigabe (Enable3, Enable4)"}},
-      {"one section missing", without(whole, "Trend_User", ""), {"Trendwert"}},
-      {"the last user unit missing", without(whole, "UserEinheiten15", ""),
-       {"Anzeigeeinheiten 16"}},
+       {"Anzeigefreigabe (auf keiner Seite) (Enable3, Enable4)"}},
+      {"one section missing", without(whole, "Trend_User", ""), {"Trendaufzeichnung"}},
+      {"the last user unit missing",
+       without(whole, "UserEinheiten15", ""),
+       {"Benutzerdefinierte Einheiten 16 (auf keiner Seite)"}},
+      {"a unit of a sheet missing", without(whole, "UserEinheiten1", ""), {"Einheiten Druck"}},
+      {"one preset missing",
+       without(whole, "Vorgaben", "Vorgabe3"),
+       {"System Vorgabewerte verwenden (Vorgabe3)"}},
+      {"the design data of circuit 1 missing",
+       without(whole, "Des_User0", ""),
+       {"Kreis 1 Durchfluss"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1040,7 +1097,8 @@ TEST_F(ParameterFileTest, AFileThatLacksPartsIsLoadedOnlyOnYes) {
       ASSERT_EQ(window.boxes.size(), 1u);
       const FakeAppWindow::Box& box = window.boxes[0];
       EXPECT_EQ(box.text.rfind("Der Datei fehlen Teile eines Parametersatzes (abgeschnitten oder "
-                               "beschädigt?): Relais 2, Analogausgang 1\u20134, ",
+                               "beschädigt?): Relais 2, Analogausgang 1\u20132, Analogausgang "
+                               "3\u20134 (auf keiner Seite), ",
                                0),
                 0u)
           << box.text;
@@ -1063,8 +1121,12 @@ TEST_F(ParameterFileTest, AFileThatLacksPartsIsLoadedOnlyOnYes) {
   Language = 1;
   EXPECT_EQ(MissingPartsQuestion(MissingParameterParts(ReadBytes(cut)), false),
             "The file lacks parts of a parameter set (cut short or damaged?): Relay 2, Analog "
-            "output 1\u20134, Units, Display units 1\u201316, Trend, Correction factors circuit "
-            "1\u20132, Current limits, System, Preset values, Display enable, Remarks. These "
+            "output 1\u20132, Analog output 3\u20134 (on no page), Units User-defined units, Units "
+            "Temperature, Units Pressure, Units Density, Units Std. volume flow, Units Mass flow, "
+            "Units Std. volume, Units Mass, Units Oper. volume flow, Units Power, Units Energy, "
+            "User-defined units 11\u201316 (on no page), Trend recording, Correction factors "
+            "circuit 1\u20132, System Current limits, System System type, System Use manual "
+            "presets, Display enable (on no page), Remarks. These "
             "parts would take the program's defaults. Load anyway?");
 }
 

@@ -592,6 +592,8 @@ struct TMissing {
 std::vector<std::string> PartNames(const TMissing& m) {
   std::vector<std::string> names =
       m.kind ? ParameterBlockNames(*m.kind, m.first, m.last) : std::vector{RemarksName()};
+  // A module without the caption: the remarks by their section.
+  if (names.size() == 1 && names.front().empty()) names.front() = kMemoSection;
   for (std::string& name : names) {
     if (!m.keys.empty()) name += " (" + m.keys + ")";
     if (m.cut) name = ProgramText(text_id::kLastLineCut, {name});

@@ -264,8 +264,15 @@ std::string Lines(std::initializer_list<const char*> lines) {
 
 class ParameterFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { Reset(); }
-  void TearDown() override { Reset(); }
+  // The parts a file lacks are named by the captions of the shipped modules.
+  void SetUp() override {
+    Reset();
+    ProgramFolder = std::string(VANDREL_SOURCE_DIR) + "/texts/";
+  }
+  void TearDown() override {
+    Reset();
+    ProgramFolder = saved_folder_;
+  }
   static void Reset() {
     dl::ResetDeviceData();
     Medium = 0;
@@ -295,6 +302,9 @@ class ParameterFileTest : public ::testing::Test {
 
   FakeAppWindow window;
   TempFolder dir;
+
+ private:
+  const std::string saved_folder_ = ProgramFolder;
 };
 
 // ---------------------------------------------------------------------------
@@ -936,6 +946,33 @@ TEST_F(ParameterFileTest, WhatAFileLacksIsNamed) {
     const size_t to = key.empty() ? text.find("\r\n[", at) + 2 : text.find("\r\n", from) + 2;
     return text.erase(from, to - from);
   };
+  // What a set lacks from its outputs on, as the pages name it.
+  const std::vector<std::string> after_relays = {
+      "Analogausgang 1\u20132",
+      "Analogausgang 3\u20134 (auf keiner Seite)",
+      "Einheiten Benutzerdefinierte Einheiten",
+      "Einheiten Temperatur",
+      "Einheiten Druck",
+      "Einheiten Dichte",
+      "Einheiten Normvolumenstrom",
+      "Einheiten Massestrom",
+      "Einheiten Normvolumen",
+      "Einheiten Masse",
+      "Einheiten Betriebsvolumenstrom",
+      "Einheiten Leistung",
+      "Einheiten Energie",
+      "Benutzerdefinierte Einheiten 11\u201316 (auf keiner Seite)",
+      "Trendaufzeichnung",
+      "Korrekturfaktoren Kreis 1\u20132",
+      "System Stromgrenzwerte",
+      "System Systemtyp",
+      "System Vorgabewerte verwenden",
+      "Anzeigefreigabe (auf keiner Seite)",
+      "Bemerkungen"};
+  const auto joined = [](std::vector<std::string> first, const std::vector<std::string>& rest) {
+    first.insert(first.end(), rest.begin(), rest.end());
+    return first;
+  };
   struct Case {
     const char* what;
     std::string bytes;
@@ -945,66 +982,15 @@ TEST_F(ParameterFileTest, WhatAFileLacksIsNamed) {
       {"a whole set", whole, {}},
       {"a whole set without remarks", without_remarks, {}},
       {"an unknown section and key besides", whole + "[Fremd]\r\nX=1\r\n", {}},
-      {"cut to its first half",
-       before(whole, "[Alm_User1]"),
-       {"Relais 2",
-        "Analogausgang 1\u20132",
-        "Analogausgang 3\u20134 (auf keiner Seite)",
-        "Einheiten Benutzerdefinierte Einheiten",
-        "Einheiten Temperatur",
-        "Einheiten Druck",
-        "Einheiten Dichte",
-        "Einheiten Normvolumenstrom",
-        "Einheiten Massestrom",
-        "Einheiten Normvolumen",
-        "Einheiten Masse",
-        "Einheiten Betriebsvolumenstrom",
-        "Einheiten Leistung",
-        "Einheiten Energie",
-        "Benutzerdefinierte Einheiten 11\u201316 (auf keiner Seite)",
-        "Trendaufzeichnung",
-        "Korrekturfaktoren Kreis 1\u20132",
-        "System Stromgrenzwerte",
-        "System Systemtyp",
-        "System Vorgabewerte verwenden",
-        "Anzeigefreigabe (auf keiner Seite)",
-        "Bemerkungen"}},
+      {"cut to its first half", before(whole, "[Alm_User1]"), joined({"Relais 2"}, after_relays)},
       // Both flow blocks of a circuit are its flow group; the gas block is
       // listed by both medium groups.
-      {"cut before circuit 2's pressure",
-       before(whole, "[P_User1]"),
-       {"Kreis 2 Druck",
-        "Kreis 1 Durchfluss",
-        "Kreis 2 Durchfluss",
-        "Kreis 1 Medium",
-        "Kreis 2 Medium",
-        "Medium Erdgas (SGERG-88)",
-        "Kreis 1 Vorlaufwerte",
-        "Kreis 2 Vorlaufwerte",
-        "Kreis 1 Impulsausgang",
-        "Kreis 2 Impulsausgang",
-        "Relais 1\u20132",
-        "Analogausgang 1\u20132",
-        "Analogausgang 3\u20134 (auf keiner Seite)",
-        "Einheiten Benutzerdefinierte Einheiten",
-        "Einheiten Temperatur",
-        "Einheiten Druck",
-        "Einheiten Dichte",
-        "Einheiten Normvolumenstrom",
-        "Einheiten Massestrom",
-        "Einheiten Normvolumen",
-        "Einheiten Masse",
-        "Einheiten Betriebsvolumenstrom",
-        "Einheiten Leistung",
-        "Einheiten Energie",
-        "Benutzerdefinierte Einheiten 11\u201316 (auf keiner Seite)",
-        "Trendaufzeichnung",
-        "Korrekturfaktoren Kreis 1\u20132",
-        "System Stromgrenzwerte",
-        "System Systemtyp",
-        "System Vorgabewerte verwenden",
-        "Anzeigefreigabe (auf keiner Seite)",
-        "Bemerkungen"}},
+      {"cut before circuit 2's pressure", before(whole, "[P_User1]"),
+       joined({"Kreis 2 Druck", "Kreis 1 Durchfluss", "Kreis 2 Durchfluss", "Kreis 1 Medium",
+               "Kreis 2 Medium", "Medium Erdgas (SGERG-88)", "Kreis 1 Vorlaufwerte",
+               "Kreis 2 Vorlaufwerte", "Kreis 1 Impulsausgang", "Kreis 2 Impulsausgang",
+               "Relais 1\u20132"},
+              after_relays)},
       // The one cut a file cannot show: the set without remarks looks the same.
       {"cut right before the remarks", before(whole, "[Bemerkung]"), {}},
       {"cut inside the header of the remarks", before(whole, "merkung]"), {"Bemerkungen"}},

@@ -404,6 +404,14 @@ std::optional<TParameterBlock> ParameterBlockAt(uint16_t block_address) {
   return found;
 }
 
+std::optional<uint16_t> ParameterBlockAddress(TParameterBlock block) {
+  std::optional<uint16_t> found;
+  ForEachParameterBlock([&](const auto&, TBlock b, TParameterBlockKind kind, int index) {
+    if (kind == block.kind && index == block.index) found = b.address;
+  });
+  return found;
+}
+
 std::string RecordBytes(uint16_t block_address) {
   std::optional<std::string> bytes;
   ForEachParameterBlock([&](const auto& r, TBlock block, TParameterBlockKind, int) {

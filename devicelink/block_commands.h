@@ -79,6 +79,8 @@ uint16_t BlockAddressOf(const R& record) {
 }
 // Which parameter block lies at the address; none for another address.
 std::optional<TParameterBlock> ParameterBlockAt(uint16_t block_address);
+// Where the block lies; none for an index the kind does not have.
+std::optional<uint16_t> ParameterBlockAddress(TParameterBlock block);
 // Whether the record of the block holds what the device on the open port
 // reported.
 bool Reported(uint16_t block_address);

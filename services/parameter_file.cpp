@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "platform/text_encoding.h"
 #include "services/app_state.h"
 #include "services/app_window.h"
+#include "services/block_names.h"
 #include "services/file_messages.h"
 #include "services/param_ini_file.h"
 #include "services/program_texts.h"
@@ -300,34 +302,36 @@ void Display(Io&& io, R& enable) {
 
 // Every section WriteSet writes, in its order (whatever the values: a section
 // not in this list is never written, one missing here is a fault of the list),
-// and the part of the set it holds as the operator knows it.
+// and the device blocks it holds, which name it as the pages do.
 struct TSetSection {
   const char* name;
   size_t count;  // numbered sections name<first> .. ; 0: one section of that name
   size_t first;
-  uint16_t part;
+  std::optional<dl::TParameterBlockKind> kind;  // none: the remarks
+  int blocks;  // of a section of its own, the blocks it holds; a numbered one holds one
 };
+using K = dl::TParameterBlockKind;
 // clang-format off
 constexpr TSetSection kSetSections[] = {
-    {kTempSection, 2, 0, text_id::kPartTemperature},
-    {kPressureSection, 2, 0, text_id::kPartPressure},
-    {kFlowSection, 2, 0, text_id::kPartFlow},
-    {kDiffPressureSection, 2, 0, text_id::kPartDpDesign},
-    {kMediumSection, 2, 0, text_id::kPartMedium},
-    {kGasSection, 0, 0, text_id::kPartGas},
-    {kSupplySection, 2, 0, text_id::kPartSupply},
-    {kPulseSection, 2, 0, text_id::kPartPulse},
-    {kAlarmSection, 2, 0, text_id::kPartRelay},
-    {kOutputSection, 4, 0, text_id::kPartOutput},
-    {kSwitchesSection, 0, 0, text_id::kPartUnits},
-    {kUserUnitSection, kUserUnitEntries, 0, text_id::kPartUserUnit},
-    {kTrendSection, 0, 0, text_id::kPartTrend},
-    {kCorrectionSection, 2, 1, text_id::kPartCorrection},
-    {kLimitSection, 0, 0, text_id::kPartLimits},
-    {kSystemSection, 0, 0, text_id::kPartSystem},
-    {kPresetSection, 0, 0, text_id::kPartPresets},
-    {kDisplaySection, 0, 0, text_id::kPartDisplay},
-    {kMemoSection, 0, 0, text_id::kPartRemarks},
+    {kTempSection, 2, 0, K::Temperature, 1},
+    {kPressureSection, 2, 0, K::Pressure, 1},
+    {kFlowSection, 2, 0, K::Flow, 1},
+    {kDiffPressureSection, 2, 0, K::Flow2, 1},
+    {kMediumSection, 2, 0, K::Medium, 1},
+    {kGasSection, 0, 0, K::Gas, 1},
+    {kSupplySection, 2, 0, K::Supply, 1},
+    {kPulseSection, 2, 0, K::PulseOutput, 1},
+    {kAlarmSection, 2, 0, K::Relay, 1},
+    {kOutputSection, 4, 0, K::AnalogOutput, 1},
+    {kSwitchesSection, 0, 0, K::UnitSwitches, 1},
+    {kUserUnitSection, kUserUnitEntries, 0, K::UserUnit, 1},
+    {kTrendSection, 0, 0, K::Trend, 1},
+    {kCorrectionSection, 2, 1, K::Correction, 1},
+    {kLimitSection, 0, 0, K::Limits, 1},
+    {kSystemSection, 0, 0, K::System, 1},
+    {kPresetSection, 0, 0, K::Preset, 8},
+    {kDisplaySection, 0, 0, K::DisplayEnable, 1},
+    {kMemoSection, 0, 0, std::nullopt, 0},
 };
 // clang-format on
 
@@ -575,44 +579,48 @@ TCutLine LastLine(std::string_view bytes) {
   return last;
 }
 
-// One entry of the list: a part whole, or the keys it lacks.
+// One entry of the list: the blocks of a kind with the indexes first..last
+// whole, or the keys of one section.
 struct TMissing {
-  uint16_t part;
-  size_t first;  // the number shown, from 1; 0: the part has none
-  size_t last;
+  std::optional<dl::TParameterBlockKind> kind;  // none: the remarks
+  int first;
+  int last;
   std::string keys;
   bool cut = false;
 };
 
-std::string PartText(const TMissing& m) {
-  std::string number;
-  if (m.first != 0) {
-    number = std::to_string(m.first);
-    if (m.last != m.first) number += "\u2013" + std::to_string(m.last);
+std::vector<std::string> PartNames(const TMissing& m) {
+  std::vector<std::string> names =
+      m.kind ? ParameterBlockNames(*m.kind, m.first, m.last) : std::vector{RemarksName()};
+  // A module without the caption: the remarks by their section.
+  if (names.size() == 1 && names.front().empty()) names.front() = kMemoSection;
+  for (std::string& name : names) {
+    if (!m.keys.empty()) name += " (" + m.keys + ")";
+    if (m.cut) name = ProgramText(text_id::kLastLineCut, {name});
   }
-  std::string text = ProgramText(m.part, {number});
-  if (!m.keys.empty()) text += " (" + m.keys + ")";
-  return m.cut ? ProgramText(text_id::kLastLineCut, {text}) : text;
+  return names;
 }
 
 std::vector<std::string> MissingParts(const TParamIniFile& ini, std::string_view bytes) {
   const platform::TIniFile& whole = WholeSet();
-  const TCutLine last = LastLine(bytes);
+  const TCutLine last_line = LastLine(bytes);
   std::vector<TMissing> missing;
   for (const TSetSection& s : kSetSections) {
     const size_t count = s.count == 0 ? 1 : s.count;
     for (size_t i = 0; i < count; ++i) {
       const std::string section = s.count == 0 ? s.name : Indexed(s.name, s.first + i);
-      const size_t number = s.count == 0 ? 0 : i + 1;
-      const bool cut_here = last.cut && !last.header && SameName(last.section, section);
+      const int first = static_cast<int>(i);
+      const int last = s.count == 0 ? s.blocks - 1 : first;
+      const bool cut_here =
+          last_line.cut && !last_line.header && SameName(last_line.section, section);
       if (section == kMemoSection) {
         // A set without remarks has no such section, one with remarks has their
         // first line: a file cut before them, right after their header or inside
         // their last line has lost some.
         if (ini.ValueExists(section, Indexed(kMemoKey, 1))) {
-          if (cut_here) missing.push_back({s.part, 0, 0, {}, true});
-        } else if (ini.SectionExists(section) || !missing.empty() || last.cut) {
-          missing.push_back({s.part, 0, 0, {}, false});
+          if (cut_here) missing.push_back({s.kind, 0, 0, {}, true});
+        } else if (ini.SectionExists(section) || !missing.empty() || last_line.cut) {
+          missing.push_back({s.kind, 0, 0, {}, false});
         }
         continue;
       }
@@ -625,22 +633,28 @@ std::vector<std::string> MissingParts(const TParamIniFile& ini, std::string_view
         ++absent;
       }
       if (absent == expected.size()) {
-        // A whole part: runs of the same part become one entry "1–4".
-        if (!missing.empty() && missing.back().part == s.part && missing.back().keys.empty() &&
-            number != 0 && missing.back().last + 1 == number) {
-          missing.back().last = number;
+        // Whole blocks of one kind that follow on are named together.
+        if (!missing.empty() && missing.back().kind == s.kind && missing.back().keys.empty() &&
+            !missing.back().cut && missing.back().last + 1 == first) {
+          missing.back().last = last;
         } else {
-          missing.push_back({s.part, number, number, {}, false});
+          missing.push_back({s.kind, first, last, {}, false});
         }
       } else if (absent > 0) {
-        missing.push_back({s.part, number, number, keys, false});
+        missing.push_back({s.kind, first, last, keys, false});
       } else if (cut_here) {
-        missing.push_back({s.part, number, number, {}, true});
+        missing.push_back({s.kind, first, last, {}, true});
       }
     }
   }
+  // Blocks shown in one group (a circuit's flow block and its design data) are
+  // one name.
   std::vector<std::string> texts;
-  for (const TMissing& m : missing) texts.push_back(PartText(m));
+  for (const TMissing& m : missing) {
+    for (std::string& name : PartNames(m)) {
+      if (std::find(texts.begin(), texts.end(), name) == texts.end()) texts.push_back(name);
+    }
+  }
   return texts;
 }
 

@@ -55,12 +55,13 @@ void SaveParameterFile();
 // Empties status panel 0, clears the memo and ParameterSetFile.
 void ResetParameters();
 
-// What the bytes of a ".PEG" file lack of the set a save writes, as the operator
-// knows the parts, in file order: a part missing whole ("Relais 2", runs of them
-// as "Analogausgang 1–4"), the keys a part lacks ("Druck Kreis 1 (Hyd)"), a part
-// whose last line has no line end ("Bemerkungen (letzte Zeile abgeschnitten)"),
-// and the remarks when the file was cut before them. Empty for a whole set, with
-// or without remarks; keys and sections it does not know are no concern of it.
+// What the bytes of a ".PEG" file lack of the set a save writes, in file order,
+// named as the pages name the blocks of the parts (services/block_names.h): a
+// part missing whole ("Relais 2", runs of them as "Relais 1–2"), the keys a
+// part lacks ("Kreis 1 Druck (Hyd)"), a part whose last line has no line end
+// ("Bemerkungen (letzte Zeile abgeschnitten)"), and the remarks when the file
+// was cut before them; each name once. Empty for a whole set, with or without
+// remarks; keys and sections it does not know are no concern of it.
 std::vector<std::string> MissingParameterParts(std::string_view bytes);
 
 // The question before a file that lacks these parts is loaded (offline) or loaded

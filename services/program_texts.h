@@ -94,9 +94,10 @@ inline constexpr uint16_t kTableEditorMessages = 14336;
 // The close and the runs of exchanges.
 inline constexpr uint16_t kClosingAfterTransfer = 190;
 inline constexpr uint16_t kNotSentAtClose = 191;  // %1 the blocks
-inline constexpr uint16_t kBlockPreset = 192;     // %1 number
+// Names of blocks where no caption of a page names them (services/block_names.h).
+inline constexpr uint16_t kOnNoPage = 192;  // %1 the block
 inline constexpr uint16_t kBlockDisplayEnable = 193;
-inline constexpr uint16_t kBlockClock = 194;
+inline constexpr uint16_t kBlockGas = 194;
 inline constexpr uint16_t kBlockOther = 195;         // %1 address
 inline constexpr uint16_t kUnreportedBlock = 196;    // %1 the block
 inline constexpr uint16_t kPageBlocksNotRead = 197;  // %1 page, %2 the blocks
@@ -115,27 +116,6 @@ inline constexpr uint16_t kSettingsNoSetting = 13347;
 inline constexpr uint16_t kMissingPartsLoad = 13348;  // %1 the parts; offline
 inline constexpr uint16_t kMissingPartsSend = 13349;  // %1 the parts; online
 inline constexpr uint16_t kLastLineCut = 13350;       // %1 the part
-// The parts of a parameter set as the operator knows them, in the order a file
-// holds them; %1 the circuit, relay, output or unit number(s).
-inline constexpr uint16_t kPartTemperature = 13352;
-inline constexpr uint16_t kPartPressure = 13353;
-inline constexpr uint16_t kPartFlow = 13354;
-inline constexpr uint16_t kPartDpDesign = 13355;
-inline constexpr uint16_t kPartMedium = 13356;
-inline constexpr uint16_t kPartGas = 13357;
-inline constexpr uint16_t kPartSupply = 13358;
-inline constexpr uint16_t kPartPulse = 13359;
-inline constexpr uint16_t kPartRelay = 13360;
-inline constexpr uint16_t kPartOutput = 13361;
-inline constexpr uint16_t kPartUnits = 13362;
-inline constexpr uint16_t kPartUserUnit = 13363;
-inline constexpr uint16_t kPartTrend = 13364;
-inline constexpr uint16_t kPartCorrection = 13365;
-inline constexpr uint16_t kPartLimits = 13366;
-inline constexpr uint16_t kPartSystem = 13367;
-inline constexpr uint16_t kPartPresets = 13368;
-inline constexpr uint16_t kPartDisplay = 13369;
-inline constexpr uint16_t kPartRemarks = 13370;
 }  // namespace text_id
 
 // The text, with %1 .. %9 replaced by the arguments in one pass (a mark inside an

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -102,6 +103,100 @@ TEST_P(PresetTest, NoNegativeOrInvalidSingles) {
             << std::hex << address + b.first + 4 * i << ": " << v;
       }
     }
+  }
+}
+
+// A technician changes the medium kind or the output source on the device and
+// trains with what it then shows: every gas kind shows the values of the one
+// gas the device measures, the liquid kind of a steam device those of hot
+// water, all within the limits the program's value dialog allows; each output
+// names a source the device has, with a scale inside the range the program
+// fits it to, which the present value uses.
+TEST_P(PresetTest, MediaAndOutputsArePlausible) {
+  const DeviceSetup setup = GetParam().setup;
+  auto sim = test::MakeSimulator(clock, setup);
+  const bool gas = setup.model == DeviceModel::Gas;
+  struct Field {
+    const char* name;
+    int offset;
+    double low;  // exclusive for the ones that may not be 0
+    double high;
+  };
+  const Field rho{"Rho", 4, 0.08, 5000}, rn{"RN", 8, 0.08, 3000}, bt{"BT", 12, -273.15, 1500},
+      bp{"Bp", 16, 0, 100000}, brho{"BRho", 20, 0.08, 5000}, heat{"WKapa", 24, 0.08, 5},
+      tolerance{"Satt_Tol", 28, 0, 20};
+  struct Kind {
+    int kind;
+    std::vector<Field> fields;
+  };
+  const std::vector<Kind> kinds =
+      gas ? std::vector<Kind>{{7, {rho, brho, bt, bp}}, {8, {rho, rn}}}
+          : std::vector<Kind>{
+                {9, {tolerance}}, {10, {tolerance}}, {11, {tolerance}}, {12, {rho, heat}}};
+  const Bytes composition = sim->ReadMemory(0x80F0, 16);
+  for (int ch = 0; ch < (setup.singleCircuit ? 1 : 2); ++ch) {
+    const Bytes m = sim->ReadMemory(static_cast<std::uint16_t>(0x82C0 + 32 * ch), 32);
+    for (const Kind& k : kinds) {
+      for (const Field& f : k.fields) {
+        const float v = FloatAt(m, f.offset);
+        EXPECT_GT(v, f.low) << "kind " << k.kind << " " << f.name;
+        EXPECT_LE(v, f.high) << "kind " << k.kind << " " << f.name;
+      }
+    }
+    if (!gas) continue;
+    // One gas: its gas constant (kJ/kg K) and reference density follow from
+    // its normal density, which the composition's is.
+    const double normal = FloatAt(m, rho.offset);
+    EXPECT_NEAR(FloatAt(m, rn.offset) * normal * 22.414, 8.3145, 0.02);
+    const double reference =
+        normal * 273.15 / (273.15 + FloatAt(m, bt.offset)) * FloatAt(m, bp.offset) / 101.325;
+    EXPECT_NEAR(FloatAt(m, brho.offset), reference, 0.005);
+    EXPECT_NEAR(FloatAt(composition, 12), normal, 0.005);
+  }
+  // The composition within the limits of the medium page's dialog.
+  EXPECT_GE(FloatAt(composition, 0), 6.0f);  // calorific value, kWh/m³
+  EXPECT_LE(FloatAt(composition, 0), 13.0f);
+  EXPECT_GE(FloatAt(composition, 12), 0.71f);
+  EXPECT_LE(FloatAt(composition, 12), 1.16f);
+  EXPECT_LE(FloatAt(composition, 4), 30.0f);  // CO2, mol%
+  EXPECT_LE(FloatAt(composition, 8), 10.0f);  // H2, mol%
+
+  struct Scale {
+    std::vector<int> sources;
+    double low;
+    double high;
+  };
+  const Scale scales[] = {
+      {{1, 9}, -273.15, 1500},       {{2, 10, 18}, 0, 100000},  {{3, 11, 19}, 0.08, 5000},
+      {{4, 12, 20, 28}, 0, 1e7},     {{5, 13, 21, 29}, 0, 1e8}, {{17}, 0, 1273.15},
+      {{30, 31, 32, 33}, -1e7, 1e7},
+  };
+  const Bytes currents = sim->ReadMemory(0xF900, 16);
+  const int fitted = setup.singleCircuit ? 1 : 4;
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE("output " + std::to_string(i + 1));
+    const Bytes o = sim->ReadMemory(static_cast<std::uint16_t>(0x8000 + 16 * i), 16);
+    EXPECT_GE(o[2], 10);  // fixed current 1.0 .. 23.0 mA
+    EXPECT_LE(o[2], 230);
+    // A single-circuit device's records name circuit 1's values only.
+    if (setup.singleCircuit) {
+      EXPECT_LE(o[3], 8);
+    }
+    const Scale* scale = nullptr;
+    for (const Scale& s : scales) {
+      if (std::find(s.sources.begin(), s.sources.end(), o[3]) != s.sources.end()) scale = &s;
+    }
+    ASSERT_NE(scale, nullptr) << "source " << int(o[3]);
+    const float low = FloatAt(o, 4), high = FloatAt(o, 8), error = FloatAt(o, 12);
+    EXPECT_GE(low, scale->low);
+    EXPECT_LE(high, scale->high);
+    EXPECT_GT(high, low);
+    EXPECT_GE(error, 1.0f);
+    EXPECT_LE(error, 23.0f);
+    if (i >= fitted) continue;
+    // The present value well inside the scale.
+    EXPECT_GT(FloatAt(currents, 4 * static_cast<std::size_t>(i)), 5.0f);
+    EXPECT_LT(FloatAt(currents, 4 * static_cast<std::size_t>(i)), 19.0f);
   }
 }
 

@@ -264,8 +264,15 @@ std::string Lines(std::initializer_list<const char*> lines) {
 
 class ParameterFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { Reset(); }
-  void TearDown() override { Reset(); }
+  // The parts a file lacks are named by the captions of the shipped modules.
+  void SetUp() override {
+    Reset();
+    ProgramFolder = std::string(VANDREL_SOURCE_DIR) + "/texts/";
+  }
+  void TearDown() override {
+    Reset();
+    ProgramFolder = saved_folder_;
+  }
   static void Reset() {
     dl::ResetDeviceData();
     Medium = 0;
@@ -295,6 +302,9 @@ class ParameterFileTest : public ::testing::Test {
 
   FakeAppWindow window;
   TempFolder dir;
+
+ private:
+  const std::string saved_folder_ = ProgramFolder;
 };
 
 // ---------------------------------------------------------------------------
@@ -936,6 +946,33 @@ TEST_F(ParameterFileTest, WhatAFileLacksIsNamed) {
     const size_t to = key.empty() ? text.find("\r\n[", at) + 2 : text.find("\r\n", from) + 2;
     return text.erase(from, to - from);
   };
+  // What a set lacks from its outputs on, as the pages name it.
+  const std::vector<std::string> after_relays = {
+      "Analogausgang 1\u20132",
+      "Analogausgang 3\u20134 (auf keiner Seite)",
+      "Einheiten Benutzerdefinierte Einheiten",
+      "Einheiten Temperatur",
+      "Einheiten Druck",
+      "Einheiten Dichte",
+      "Einheiten Normvolumenstrom",
+      "Einheiten Massestrom",
+      "Einheiten Normvolumen",
+      "Einheiten Masse",
+      "Einheiten Betriebsvolumenstrom",
+      "Einheiten Leistung",
+      "Einheiten Energie",
+      "Benutzerdefinierte Einheiten 11\u201316 (auf keiner Seite)",
+      "Trendaufzeichnung",
+      "Korrekturfaktoren Kreis 1\u20132",
+      "System Stromgrenzwerte",
+      "System Systemtyp",
+      "System Vorgabewerte verwenden",
+      "Anzeigefreigabe (auf keiner Seite)",
+      "Bemerkungen"};
+  const auto joined = [](std::vector<std::string> first, const std::vector<std::string>& rest) {
+    first.insert(first.end(), rest.begin(), rest.end());
+    return first;
+  };
   struct Case {
     const char* what;
     std::string bytes;
@@ -945,34 +982,40 @@ TEST_F(ParameterFileTest, WhatAFileLacksIsNamed) {
       {"a whole set", whole, {}},
       {"a whole set without remarks", without_remarks, {}},
       {"an unknown section and key besides", whole + "[Fremd]\r\nX=1\r\n", {}},
-      {"cut to its first half",
-       before(whole, "[Alm_User1]"),
-       {"Relais 2", "Analogausgang 1\u20134", "Einheiten", "Anzeigeeinheiten 1\u201316",
-        "Trendwert", "Korrekturfaktoren Kreis 1\u20132", "Stromgrenzwerte", "System",
-        "Vorgabewerte", "Anzeigefreigabe", "Bemerkungen"}},
-      {"cut before circuit 2's pressure",
-       before(whole, "[P_User1]"),
-       {"Druck Kreis 2", "Durchfluss Kreis 1\u20132", "Wirkdruck-Auslegung Kreis 1\u20132",
-        "Medium Kreis 1\u20132", "Gasbeschaffenheit", "Vorlaufwerte Kreis 1\u20132",
-        "Impulsausgang Kreis 1\u20132", "Relais 1\u20132", "Analogausgang 1\u20134", "Einheiten",
-        "Anzeigeeinheiten 1\u201316", "Trendwert", "Korrekturfaktoren Kreis 1\u20132",
-        "Stromgrenzwerte", "System", "Vorgabewerte", "Anzeigefreigabe", "Bemerkungen"}},
+      {"cut to its first half", before(whole, "[Alm_User1]"), joined({"Relais 2"}, after_relays)},
+      // Both flow blocks of a circuit are its flow group; the gas block is
+      // listed by both medium groups.
+      {"cut before circuit 2's pressure", before(whole, "[P_User1]"),
+       joined({"Kreis 2 Druck", "Kreis 1 Durchfluss", "Kreis 2 Durchfluss", "Kreis 1 Medium",
+               "Kreis 2 Medium", "Medium Erdgas (SGERG-88)", "Kreis 1 Vorlaufwerte",
+               "Kreis 2 Vorlaufwerte", "Kreis 1 Impulsausgang", "Kreis 2 Impulsausgang",
+               "Relais 1\u20132"},
+              after_relays)},
       // The one cut a file cannot show: the set without remarks looks the same.
       {"cut right before the remarks", before(whole, "[Bemerkung]"), {}},
       {"cut inside the header of the remarks", before(whole, "merkung]"), {"Bemerkungen"}},
-      {"cut inside the last remark", whole.substr(0, whole.size() - 4),
+      {"cut inside the last remark",
+       whole.substr(0, whole.size() - 4),
        {"Bemerkungen (letzte Zeile abgeschnitten)"}},
       {"cut right after the header of the remarks", before(whole, "Zeile 1="), {"Bemerkungen"}},
       {"cut inside the last value of a set without remarks",
        without_remarks.substr(0, without_remarks.size() - 3),
-       {"Anzeigefreigabe (letzte Zeile abgeschnitten)", "Bemerkungen"}},
-      {"one key missing", without(whole, "P_User0", "Hyd"), {"Druck Kreis 1 (Hyd)"}},
+       {"Anzeigefreigabe (auf keiner Seite) (letzte Zeile abgeschnitten)", "Bemerkungen"}},
+      {"one key missing", without(whole, "P_User0", "Hyd"), {"Kreis 1 Druck (Hyd)"}},
       {"two keys of one part missing",
        without(without(whole, "Display", "Enable3"), "Display", "Enable4"),
-       {"Anzeigefreigabe (Enable3, Enable4)"}},
-      {"one section missing", without(whole, "Trend_User", ""), {"Trendwert"}},
-      {"the last user unit missing", without(whole, "UserEinheiten15", ""),
-       {"Anzeigeeinheiten 16"}},
+       {"Anzeigefreigabe (auf keiner Seite) (Enable3, Enable4)"}},
+      {"one section missing", without(whole, "Trend_User", ""), {"Trendaufzeichnung"}},
+      {"the last user unit missing",
+       without(whole, "UserEinheiten15", ""),
+       {"Benutzerdefinierte Einheiten 16 (auf keiner Seite)"}},
+      {"a unit of a sheet missing", without(whole, "UserEinheiten1", ""), {"Einheiten Druck"}},
+      {"one preset missing",
+       without(whole, "Vorgaben", "Vorgabe3"),
+       {"System Vorgabewerte verwenden (Vorgabe3)"}},
+      {"the design data of circuit 1 missing",
+       without(whole, "Des_User0", ""),
+       {"Kreis 1 Durchfluss"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1040,7 +1083,8 @@ TEST_F(ParameterFileTest, AFileThatLacksPartsIsLoadedOnlyOnYes) {
       ASSERT_EQ(window.boxes.size(), 1u);
       const FakeAppWindow::Box& box = window.boxes[0];
       EXPECT_EQ(box.text.rfind("Der Datei fehlen Teile eines Parametersatzes (abgeschnitten oder "
-                               "beschädigt?): Relais 2, Analogausgang 1\u20134, ",
+                               "beschädigt?): Relais 2, Analogausgang 1\u20132, Analogausgang "
+                               "3\u20134 (auf keiner Seite), ",
                                0),
                 0u)
           << box.text;
@@ -1063,8 +1107,12 @@ TEST_F(ParameterFileTest, AFileThatLacksPartsIsLoadedOnlyOnYes) {
   Language = 1;
   EXPECT_EQ(MissingPartsQuestion(MissingParameterParts(ReadBytes(cut)), false),
             "The file lacks parts of a parameter set (cut short or damaged?): Relay 2, Analog "
-            "output 1\u20134, Units, Display units 1\u201316, Trend, Correction factors circuit "
-            "1\u20132, Current limits, System, Preset values, Display enable, Remarks. These "
+            "output 1\u20132, Analog output 3\u20134 (on no page), Units User-defined units, Units "
+            "Temperature, Units Pressure, Units Density, Units Std. volume flow, Units Mass flow, "
+            "Units Std. volume, Units Mass, Units Oper. volume flow, Units Power, Units Energy, "
+            "User-defined units 11\u201316 (on no page), Trend recording, Correction factors "
+            "circuit 1\u20132, System Current limits, System System type, System Use manual "
+            "presets, Display enable (on no page), Remarks. These "
             "parts would take the program's defaults. Load anyway?");
 }
 

@@ -676,8 +676,8 @@ class FileCommandsTest : public QObject {
       const QString what = c.what;
       QVERIFY2(world->boxes.size() == (c.online ? 2u : 1u), qPrintable(what));
       const Box& question = world->boxes.back();
-      QVERIFY2(question.text.find(": Relais 2, Analogausgang 1\u20134, Einheiten, ") !=
-                   std::string::npos,
+      QVERIFY2(question.text.find(": Relais 2, Analogausgang 1\u20132, Analogausgang 3\u20134 "
+                                  "(auf keiner Seite), Einheiten ") != std::string::npos,
                question.text.c_str());
       QVERIFY(question.text.ends_with(c.online ? "Trotzdem laden und senden?" : "Trotzdem laden?"));
       QCOMPARE(question.flags & 0x0F, services::kMbYesNo);

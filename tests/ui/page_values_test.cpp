@@ -220,6 +220,31 @@ class PageValuesTest : public QObject {
     QCOMPARE(w.StatusPanel(0), std::string());
   }
 
+  // The gas block is in the medium list only for the gas composition: not
+  // reported, it empties that list and is named then, and no other kind's.
+  void theGasBlockBelongsToTheGasComposition_data() {
+    QTest::addColumn<int>("kind");
+    QTest::newRow("gas composition") << 6;
+    QTest::newRow("reference density") << 7;
+  }
+  void theGasBlockBelongsToTheGasComposition() {
+    QFETCH(int, kind);
+    Tfrm_Main& w = StartOnlineQuick(*world);
+    Ui::Tfrm_Main& f = FormOf(w);
+    flowsim::FlowSimulator& com2 = world->StartOtherDevice(2);
+    PutDeviceByte(com2, m::kMediumParams + 3, static_cast<uint8_t>(kind));
+    ShowPage(w, f.TabPar1);
+    devicelink::TransferTimeout = 200;
+    com2.InjectFaultAt(flowsim::FaultKind::NoAnswer, m::kGasCommon, flowsim::kEveryFrame);
+    Connect(*world, true, 1);
+    QTRY_VERIFY(!w.Gate().Busy());
+    QCOMPARE(int(devicelink::MediumParams[0].Kind), kind);
+    const std::string note = w.StatusPanel(0);
+    QVERIFY2((note.find("Medium Erdgas (SGERG-88)") != std::string::npos) == (kind == 6),
+             note.c_str());
+    QCOMPARE(f.ListePG1->count() > 0, kind != 6);
+  }
+
   // A connect to another device that identifies but whose system block cannot
   // be read: the set stays as the window showed it, the status bar says why,
   // and an offline save writes what the window showed.

@@ -56,6 +56,66 @@ bool IsGas(const DeviceSetup& setup) {
   return setup.model == DeviceModel::Gas;
 }
 
+constexpr double kGasNormalDensity = 0.79;  // kg/m³ at 0 °C and 101.325 kPa
+constexpr double kNormalPressureKpa = 101.325;
+constexpr double kReferenceCelsius = 20;
+
+// The ranges of the transmitters and meters of a circuit: temperature in °C,
+// pressure in kPa, flow in Nm³/h (gas) or kg/h (steam, circuits 1 and 2).
+struct Ranges {
+  double temperature;
+  double pressure;
+  double flow[2];
+};
+constexpr Ranges kGasRanges{60, 1000, {650, 650}};
+constexpr Ranges kSteamRanges{250, 2500, {4000, 1500}};
+
+const Ranges& RangesOf(const DeviceSetup& setup) {
+  return IsGas(setup) ? kGasRanges : kSteamRanges;
+}
+
+struct PresetOutput {
+  int source;
+  double scaleHigh;
+  double scaleLow = 0;
+};
+
+// Circuit 1's temperature and flow, circuit 2's flow, and circuit 1's pressure
+// (gas) or power (steam); a single-circuit device's sources are all circuit 1's
+// (the program offers no other for it).
+std::array<PresetOutput, 4> PresetOutputs(const DeviceSetup& setup) {
+  const Ranges& r = RangesOf(setup);
+  constexpr double kGasMassFlow = 500;    // kg/h
+  constexpr double kSteamPower = 3000;    // kW
+  constexpr double kSteamDensityLow = 1;  // kg/m³
+  constexpr double kSteamDensityHigh = 10;
+  if (IsGas(setup)) {
+    return {{{1, r.temperature},
+             {4, r.flow[0]},
+             setup.singleCircuit ? PresetOutput{5, kGasMassFlow} : PresetOutput{12, r.flow[1]},
+             {2, r.pressure}}};
+  }
+  if (setup.singleCircuit) {
+    return {{{1, r.temperature},
+             {5, r.flow[0]},
+             {2, r.pressure},
+             {3, kSteamDensityHigh, kSteamDensityLow}}};
+  }
+  return {{{1, r.temperature}, {5, r.flow[0]}, {13, r.flow[1]}, {30, kSteamPower}}};
+}
+
+// Specific gas constant in kJ/(kg K) of a gas of this normal density.
+double GasConstant(double normalDensity) {
+  constexpr double kMolarGasConstant = 8.314462;  // kJ/(kmol K)
+  constexpr double kNormalMolarVolume = 22.414;   // m³/kmol
+  return kMolarGasConstant / (normalDensity * kNormalMolarVolume);
+}
+
+// The density at the reference temperature and normal pressure.
+double ReferenceDensity(double normalDensity) {
+  return normalDensity * 273.15 / (273.15 + kReferenceCelsius);
+}
+
 CivilTime AddSeconds(const CivilTime& t, std::int64_t seconds) {
   return CivilFromSeconds(SecondsFromCivil(t) + seconds);
 }
@@ -74,6 +134,7 @@ CivilTime FirstOfMonth(int year, int month) {
 
 void PutParameters(MemoryImage& image, const DeviceSetup& setup) {
   const bool gas = IsGas(setup);
+  const Ranges& range = RangesOf(setup);
   for (int ch = 0; ch < 2; ++ch) {
     const int o32 = 32 * ch;
     // Temperature: 4..20 mA input over the range, fixed value as fallback.
@@ -83,7 +144,7 @@ void PutParameters(MemoryImage& image, const DeviceSetup& setup) {
         .Byte(1)
         .Byte(0)
         .Single(0)
-        .Single(gas ? 60 : 250)
+        .Single(range.temperature)
         .Single(0)
         .Single(0)
         .Single(0)
@@ -95,9 +156,9 @@ void PutParameters(MemoryImage& image, const DeviceSetup& setup) {
         .Byte(0)
         .Byte(2)
         .Byte(0)
-        .Single(101.325)
+        .Single(kNormalPressureKpa)
         .Single(0)
-        .Single(gas ? 1000 : 2500)
+        .Single(range.pressure)
         .Single(0)
         .Single(gas ? 400 : 1000)
         .Single(0)
@@ -109,7 +170,7 @@ void PutParameters(MemoryImage& image, const DeviceSetup& setup) {
           .Byte(5)
           .Word(2000)
           .Single(0)
-          .Single(650)
+          .Single(range.flow[ch])
           .Single(ch == 0 ? 0.5 : 0.8)
           .Single(0)
           .Single(20)
@@ -124,17 +185,19 @@ void PutParameters(MemoryImage& image, const DeviceSetup& setup) {
           .Single(0)
           .Single(0)
           .Single(0);
+      // Natural gas by its composition; the values the other gas kinds show
+      // are those of the same gas, so a change of kind shows plausible ones.
       BlockWriter(image, Offset(map::kMediumParams, o32))
           .Byte(0)
           .Byte('0')
           .Byte(1)
           .Byte(6)
-          .Single(0)
-          .Single(0)
-          .Single(0)
-          .Single(101.325)
-          .Single(0.79)
-          .Single(0)
+          .Single(kGasNormalDensity)
+          .Single(GasConstant(kGasNormalDensity))
+          .Single(kReferenceCelsius)
+          .Single(kNormalPressureKpa)
+          .Single(ReferenceDensity(kGasNormalDensity))
+          .Single(2.2)
           .Single(0);
       BlockWriter(image, Offset(map::kSupplyValues, 16 * ch))
           .Single(0)
@@ -154,7 +217,7 @@ void PutParameters(MemoryImage& image, const DeviceSetup& setup) {
           .Byte(1)
           .Word(9999)
           .Single(0)
-          .Single(4000)
+          .Single(range.flow[0])
           .Single(0)
           .Single(0)
           .Single(0)
@@ -162,7 +225,7 @@ void PutParameters(MemoryImage& image, const DeviceSetup& setup) {
           .Single(0.995);
       const bool single = setup.singleCircuit && ch == 0;
       BlockWriter(image, Offset(map::kFlowParams2, o32))
-          .Single(ch == 0 ? 4000 : 1500)
+          .Single(range.flow[ch])
           .Single(ch == 0 ? 180 : 170)
           .Single(ch == 0 ? 1000 : 800)
           .Single(25)
@@ -170,17 +233,19 @@ void PutParameters(MemoryImage& image, const DeviceSetup& setup) {
           .Single(single ? 6.25 : 0)
           .Single(single ? 1.5 : 0)
           .Single(0);
+      // Saturated steam; the values the liquid kind shows are those of its
+      // condensate, hot water.
       BlockWriter(image, Offset(map::kMediumParams, o32))
           .Byte(0)
           .Byte('0')
           .Byte(1)
           .Byte(9)
+          .Single(965.3)
           .Single(0)
-          .Single(0)
-          .Single(0)
-          .Single(0)
-          .Single(0)
-          .Single(0)
+          .Single(kReferenceCelsius)
+          .Single(kNormalPressureKpa)
+          .Single(998.2)
+          .Single(4.19)
           .Single(2.0);
       BlockWriter(image, Offset(map::kSupplyValues, 16 * ch))
           .Single(20)
@@ -196,7 +261,7 @@ void PutParameters(MemoryImage& image, const DeviceSetup& setup) {
     }
     for (int k = 0; k < 8; ++k) image.PutFloat(Offset(map::kCorrectionFactors, o32 + 4 * k), 1.0f);
   }
-  BlockWriter(image, map::kGasCommon).Single(11.2).Single(1.2).Single(0).Single(0.79);
+  BlockWriter(image, map::kGasCommon).Single(11.2).Single(1.2).Single(0).Single(kGasNormalDensity);
 
   // Relays: maximum alarm on temperature, band alarm on pressure.
   BlockWriter(image, map::kAlarmParams)
@@ -215,18 +280,19 @@ void PutParameters(MemoryImage& image, const DeviceSetup& setup) {
       .Single(gas ? 200 : 600)
       .Single(gas ? 600 : 1400)
       .Single(0);
-  const int sources[4] = {1, 4, 9, 12};
-  const double ranges[4] = {gas ? 1000.0 : 5000.0, gas ? 1000.0 : 5000.0, gas ? 1000.0 : 5000.0,
-                            gas ? 1000.0 : 5000.0};
+  // Outputs on what the circuits measure, each scaled to its transmitter's or
+  // meter's range; a single-circuit device's records name circuit 1 only.
+  const std::array<PresetOutput, 4> outputs = PresetOutputs(setup);
   for (int i = 0; i < 4; ++i) {
+    const PresetOutput& o = outputs[static_cast<std::size_t>(i)];
     BlockWriter(image, Offset(map::kOutputParams, 16 * i))
         .Byte(0)
         .Byte(0)
         .Byte(40)
-        .Byte(sources[i])
-        .Single(0)
-        .Single(ranges[i])
-        .Single(2.5);
+        .Byte(o.source)
+        .Single(o.scaleLow)
+        .Single(o.scaleHigh)
+        .Single(3.6);
   }
 
   BlockWriter(image, map::kSystemParams)

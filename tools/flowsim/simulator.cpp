@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tools/flowsim/analog_outputs.h"
 #include "tools/flowsim/device_map.h"
 
 namespace flowsim {
@@ -98,18 +99,29 @@ void FlowSimulator::UpdateLocked(std::int64_t nowMs) {
     processes_[ch].AdvanceTo(seconds);
     processes_[ch].WriteBlock(image_, map::LiveValues(ch));
   }
-  // Analog outputs follow flow and mass flow of each circuit over their scale.
+  // Analog outputs follow their configured source over their scale, within the
+  // limit set of the current loops. A single-circuit device has one output.
+  OutputInputs in;
+  in.model = options_.setup.model;
+  for (int ch = 0; ch < 2; ++ch) {
+    in.circuit[ch] = processes_[ch].At(seconds);
+    in.active[ch] = processes_[ch].process().active;
+  }
+  in.calorificValue = image_.GetFloat(map::kGasCommon);
+  const LoopLimits limits = LimitsFromFractions(image_.GetFloat(map::kLimitValues + 4),
+                                                image_.GetFloat(map::kLimitValues + 8));
+  const int fitted = options_.setup.singleCircuit ? 1 : 4;
   for (int i = 0; i < 4; ++i) {
-    const CircuitSnapshot s = processes_[i / 2].At(seconds);
-    const double value = i % 2 == 0 ? s.flowOrPower : s.massFlow;
-    const std::uint16_t params = static_cast<std::uint16_t>(map::kOutputParams + 16 * i);
-    const double low = image_.GetFloat(static_cast<std::uint16_t>(params + 4));
-    const double high = image_.GetFloat(static_cast<std::uint16_t>(params + 8));
-    double fraction = high > low ? (value - low) / (high - low) : 0.0;
-    if (!(fraction >= 0)) fraction = 0;  // NaN as well
-    const double current = 4.0 + 16.0 * std::min(fraction, 1.0);
+    const std::uint16_t block = static_cast<std::uint16_t>(map::kOutputParams + 16 * i);
+    OutputSettings output;
+    output.fixedTenthsMa = image_.Get8(static_cast<std::uint16_t>(block + 2));
+    output.source = image_.Get8(static_cast<std::uint16_t>(block + 3));
+    output.scaleLow = image_.GetFloat(static_cast<std::uint16_t>(block + 4));
+    output.scaleHigh = image_.GetFloat(static_cast<std::uint16_t>(block + 8));
+    output.errorMa = image_.GetFloat(static_cast<std::uint16_t>(block + 12));
+    const double current = i < fitted ? OutputCurrent(output, in, limits) : 0.0;
     image_.PutFloat(static_cast<std::uint16_t>(map::kOutputCurrents + 4 * i),
-                    processes_[i / 2].process().active ? static_cast<float>(current) : 0.0f);
+                    static_cast<float>(current));
   }
   if (clockRunning_) {
     const std::int64_t now = clockBaseSeconds_ + FloorDiv(nowMs - clockBaseMs_, 1000);

@@ -264,19 +264,24 @@ std::vector<std::pair<uint16_t, QWidget*>> TCircuitPages::RecordControls(QWidget
   const size_t i = static_cast<size_t>(c);
   const Controls k = Of(c);
   using dl::BlockAddressOf;
-  return {{BlockAddressOf(dl::TempParams[i]), k.temperature},
-          {BlockAddressOf(dl::TempParams[i]), k.temperature_list},
-          {BlockAddressOf(dl::PressureParams[i]), k.pressure},
-          {BlockAddressOf(dl::PressureParams[i]), k.pressure_list},
-          {BlockAddressOf(dl::FlowParams[i]), k.flow},
-          {BlockAddressOf(dl::FlowParams[i]), k.flow_list},
-          {BlockAddressOf(dl::FlowParams2[i]), k.flow_list},
-          {BlockAddressOf(dl::MediumParams[i]), k.medium},
-          {BlockAddressOf(dl::MediumParams[i]), k.medium_list},
-          {BlockAddressOf(dl::GasCommon), k.medium_list},
-          {BlockAddressOf(dl::SupplyValues[i]), k.supply_list},
-          {BlockAddressOf(dl::PulseOutputParams[i]), k.pulse},
-          {BlockAddressOf(dl::PulseOutputParams[i]), k.pulse_list}};
+  std::vector<std::pair<uint16_t, QWidget*>> controls = {
+      {BlockAddressOf(dl::TempParams[i]), k.temperature},
+      {BlockAddressOf(dl::TempParams[i]), k.temperature_list},
+      {BlockAddressOf(dl::PressureParams[i]), k.pressure},
+      {BlockAddressOf(dl::PressureParams[i]), k.pressure_list},
+      {BlockAddressOf(dl::FlowParams[i]), k.flow},
+      {BlockAddressOf(dl::FlowParams[i]), k.flow_list},
+      {BlockAddressOf(dl::FlowParams2[i]), k.flow_list},
+      {BlockAddressOf(dl::MediumParams[i]), k.medium},
+      {BlockAddressOf(dl::MediumParams[i]), k.medium_list},
+      {BlockAddressOf(dl::SupplyValues[i]), k.supply_list},
+      {BlockAddressOf(dl::PulseOutputParams[i]), k.pulse},
+      {BlockAddressOf(dl::PulseOutputParams[i]), k.pulse_list}};
+  // The medium list shows the gas block for the gas composition only.
+  if (dl::MediumParams.at(i).Kind == kGasComposition) {
+    controls.emplace_back(BlockAddressOf(dl::GasCommon), k.medium_list);
+  }
+  return controls;
 }
 
 // ---- Lists

@@ -367,10 +367,15 @@ class FileCommandsTest : public QObject {
       report = platform::Cp1252ToUtf8(world->ErrorLog());
     }
     // The write in flight may or may not have been taken; none after it was.
-    for (size_t i = received; i < whole.size(); ++i) {
-      const std::string name = services::BlockName(whole[i]);
-      QVERIFY2(report.find(name) != std::string::npos, (name + " not in: " + report).c_str());
-    }
+    const auto names_from = [&](size_t first) {
+      return services::BlockNames(std::vector<uint16_t>(
+          whole.begin() + static_cast<std::ptrdiff_t>(first), whole.end()));
+    };
+    const std::string from_next = names_from(received);
+    const std::string from_last = names_from(received - 1);
+    QVERIFY2(report.find(": " + from_next + ". ") != std::string::npos ||
+                 report.find(": " + from_last + ". ") != std::string::npos,
+             (from_last + " not in: " + report).c_str());
   }
 
   // A command chosen while a refresh waits for the device is carried out once

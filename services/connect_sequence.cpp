@@ -132,16 +132,20 @@ TConnectOutcome RunConnectSequence(const TConnectChoice& choice) {
   const bool chosen_instead = ComPort()->ComNumber() != choice.port_index + 1;
   if (chosen_instead) outcome.port_index = PortIndex;
   if (!ReadDeviceIdent()) {
-    // A port that could not be opened is not a silent device: say why, in the
-    // log right after the line of the failed identification and in the panel.
+    // A port that could not be opened is not a silent device: the log says
+    // which it was, right after the line of the failed identification, and the
+    // panel gives the port's reason.
     const std::string reason = PortFailureText(PortFailure());
-    LogFailure("ERROR:  Einst, OK, GetInitString", reason.empty());
-    if (!reason.empty()) LogFailure(reason, true);
+    LogFailure("ERROR:  Einst, OK, GetInitString", false);
+    LogFailure(
+        reason.empty() ? DeviceSilentText(ComPort()->ComNumber(), ComPort()->Baud()) : reason,
+        true);
     DeviceOnline = false;
+    ClosePort();
+    window.ClearDeviceValues();
     ShowStatusNote(reason.empty() ? TStatusNote::Text(49) : TStatusNote::PortFailed(PortFailure()));
     // The reason stays when the operator gives up and closes the dialog.
-    outcome.failure_panel_text = reason;
-    ClosePort();
+    outcome.failure_panel_text = window.StatusPanel(0);
     outcome.close = false;
     return outcome;
   }
@@ -150,6 +154,7 @@ TConnectOutcome RunConnectSequence(const TConnectChoice& choice) {
   if (!steam && DeviceIdent != kGasIdent) {
     LogFailure("ERROR:  Einst, OK, GetInitString ?\?(" + DeviceIdent + ")", true);
     DeviceOnline = false;
+    window.ClearDeviceValues();
     return outcome;
   }
   // Nothing but the identification and the password block is read from a device
@@ -159,6 +164,7 @@ TConnectOutcome RunConnectSequence(const TConnectChoice& choice) {
   if (!ReadPasswordBlock()) {
     LogFailure("ERROR:  Einst, OK, GetPassword", true);
     DeviceOnline = false;
+    window.ClearDeviceValues();
     return outcome;
   }
   if (PasswordBlock.PasswordActive != 0 && !PasswordMatches()) {
@@ -207,9 +213,8 @@ TConnectOutcome RunConnectSequence(const TConnectChoice& choice) {
     if (Medium != medium_before) {
       Medium = medium_before;
       window.ApplyLanguageTexts();
-    } else {
-      window.RefreshShownPage();
     }
+    window.ClearDeviceValues();
     ShowStatusNote(TStatusNote::Text(49));
     outcome.failure_panel_text = window.StatusPanel(0);
     return outcome;

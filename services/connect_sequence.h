@@ -3,6 +3,8 @@
 // to the model, read the system block, then read or send all parameters. A
 // device whose password is not given yields nothing beyond its identification
 // and password block. Failures go to the error log with a beep; no message box.
+// A connect that fails leaves none of a device's values on the operating
+// display: the program is offline, and what the lists showed is not current.
 // Reaches the window only through AppWindow() and the device link's window.
 #pragma once
 

@@ -77,6 +77,12 @@ std::string PortFailureText(const TPortFailure& failure) {
   return {};
 }
 
+std::string DeviceSilentText(uint32_t comNumber, int32_t baud) {
+  const TPortFailure f = Failure(TPortFailureKind::kNone, comNumber);
+  return ProgramText(text_id::kDeviceSilent,
+                     {"COM" + std::to_string(comNumber), f.device_path, std::to_string(baud)});
+}
+
 std::string LinkLostText(const platform::LocalDateTime& since) {
   using platform::ZeroPad;
   const std::string when = ZeroPad(since.day, 2) + "." + ZeroPad(since.month, 2) + "." +

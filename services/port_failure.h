@@ -40,6 +40,10 @@ TPortFailure MissingPortFailure(uint32_t comNumber);
 // The reason and what to do about it, in the current Language; empty for kNone.
 std::string PortFailureText(const TPortFailure& failure);
 
+// That the port opened but no device answered on it at `baud`, and what to
+// check, in the current Language.
+std::string DeviceSilentText(uint32_t comNumber, int32_t baud);
+
 // That the link went down with its device at `since`, and that the values shown
 // are from before, in the current Language.
 std::string LinkLostText(const platform::LocalDateTime& since);

@@ -82,10 +82,10 @@ constexpr TBuiltIn kBuiltIn[] = {
      "wählen.",
      "%1 is in use by another program. Close it or choose another port."},
     {text_id::kPortUnplugged,
-     "%1: Das Gerät %2 gibt es nicht (Adapter eingesteckt?). Einen Link %3 auf den Namen "
-     "/dev/serial/by-id/… des Adapters anlegen.",
-     "%1: there is no device %2 (is the adapter plugged in?). Link %3 to the adapter's "
-     "/dev/serial/by-id/… name."},
+     "%1: Adapter fehlt (%2). Einstecken oder, falls er jetzt anders heißt, %3 neu auf seinen "
+     "Namen unter /dev/serial/by-id/ verlinken.",
+     "%1: adapter missing (%2). Plug it in, or, if it now has another name, link %3 again to "
+     "that name under /dev/serial/by-id/."},
     {text_id::kPortMissing,
      "%1: Das Gerät %2 gibt es nicht. Für einen USB-Adapter einen Link %3 auf seinen Namen "
      "/dev/serial/by-id/… anlegen.",
@@ -94,8 +94,8 @@ constexpr TBuiltIn kBuiltIn[] = {
     {text_id::kPortFailed, "%1 lässt sich nicht öffnen.", "%1 cannot be opened."},
     {text_id::kPortFailedWhy, "%1 lässt sich nicht öffnen: %2", "%1 cannot be opened: %2"},
     {text_id::kLinkLost,
-     "Verbindung zum Gerät verloren seit %1. Die angezeigten Werte sind von vorher.",
-     "Connection to the device lost since %1. The values shown are from before then."},
+     "Die angezeigten Werte sind von vorher: Verbindung zum Gerät verloren seit %1.",
+     "The values shown are from before: connection to the device lost since %1."},
     {text_id::kSelectPortCaption, "Anschluss wählen", "Select Port"},
     {text_id::kSelectPortLine1, "Der eingestellte serielle Anschluss ist nicht gültig.",
      "The configured serial port is not valid."},
@@ -235,6 +235,16 @@ constexpr TBuiltIn kBuiltIn[] = {
      "The file lacks parts of a parameter set (cut short or damaged?): %1. These parts would "
      "take the program's defaults and go to the device so. Load and send anyway?"},
     {text_id::kLastLineCut, "%1 (letzte Zeile abgeschnitten)", "%1 (last line cut off)"},
+    {text_id::kDeviceSilent,
+     "%1 (%2): Das Gerät antwortet nicht bei %3 Baud. Kabel, Stromversorgung und Baudrate des "
+     "Geräts prüfen.",
+     "%1 (%2): the device does not answer at %3 baud. Check the cable, the device's power and "
+     "its baud rate."},
+    {text_id::kSettingsNotSaved,
+     "Die Einstellungen dieses Programmlaufs (Anschluss, Baudrate, Online, Sprache, Medium) "
+     "wurden nicht gespeichert.",
+     "The settings of this run (port, baud rate, online, language, medium) have not been "
+     "saved."},
 };
 // clang-format on
 

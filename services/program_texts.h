@@ -55,11 +55,12 @@ inline constexpr uint16_t kErrTooManyFiles = 140;
 inline constexpr uint16_t kErrOther = 141;       // %1 number, %2 the system's own words
 inline constexpr uint16_t kPortDenied = 150;     // %1 port and device
 inline constexpr uint16_t kPortInUse = 151;      // %1 port and device
-inline constexpr uint16_t kPortUnplugged = 152;  // %1 port, %2 device, %3 link
+inline constexpr uint16_t kPortUnplugged = 152;  // %1 port, %2 missing target, %3 link
 inline constexpr uint16_t kPortMissing = 153;    // %1 port, %2 device, %3 link
 inline constexpr uint16_t kPortFailed = 154;     // %1 port and device
 inline constexpr uint16_t kPortFailedWhy = 155;  // %1 port and device, %2 the port's words
-inline constexpr uint16_t kLinkLost = 156;       // %1 since when
+// What the shown values are comes first: the panel may have room for one line.
+inline constexpr uint16_t kLinkLost = 156;  // %1 since when
 // "Select Port": caption, two lines, two buttons, the note on refused ports (%1).
 inline constexpr uint16_t kSelectPortCaption = 160;
 inline constexpr uint16_t kSelectPortLine1 = 161;
@@ -116,6 +117,10 @@ inline constexpr uint16_t kSettingsNoSetting = 13347;
 inline constexpr uint16_t kMissingPartsLoad = 13348;  // %1 the parts; offline
 inline constexpr uint16_t kMissingPartsSend = 13349;  // %1 the parts; online
 inline constexpr uint16_t kLastLineCut = 13350;       // %1 the part
+// A device that does not answer on a port that opened: %1 port, %2 device, %3 baud.
+inline constexpr uint16_t kDeviceSilent = 13371;
+// After a settings file that could not be written at the close.
+inline constexpr uint16_t kSettingsNotSaved = 13372;
 }  // namespace text_id
 
 // The text, with %1 .. %9 replaced by the arguments in one pass (a mark inside an

@@ -37,9 +37,8 @@ int32_t InRange(int32_t value, int32_t low, int32_t high, int32_t otherwise) {
   return value >= low && value <= high ? value : otherwise;
 }
 
-void ShowWriteWarning(const platform::FileError& error) {
-  if (!HasAppWindow()) return;
-  AppWindow().MessageBox(SaveErrorText(error), "", kMbOk | kMbIconWarning);
+std::string WriteWarning(const platform::FileError& error) {
+  return SaveErrorText(error) + " " + ProgramText(text_id::kSettingsNotSaved);
 }
 
 // Where the file would be when the data folder cannot be made, and why.
@@ -137,12 +136,9 @@ void ReadSettings() {
   }
 }
 
-void WriteSettings() {
+std::string WriteSettings() {
   std::string name = SettingsFileName();
-  if (name.empty()) {
-    ShowWriteWarning(NoDataFolder());
-    return;
-  }
+  if (name.empty()) return WriteWarning(NoDataFolder());
   try {
     // Opened for appending (created empty when missing) as the check that it can
     // be written at all.
@@ -162,8 +158,9 @@ void WriteSettings() {
     platform::WriteFileAtomically(name, ini.FileContent(), platform::FileKind::kSettingsFile);
     g_write_whole = false;
   } catch (const platform::FileError& e) {
-    ShowWriteWarning(e);
+    return WriteWarning(e);
   }
+  return {};
 }
 
 }  // namespace services

@@ -32,8 +32,11 @@ std::string SettingsFileName();
 void ReadSettings();
 
 // Writes the five keys the program changes during a run; every other key stays.
-// An unwritable file gives a warning that says why, and nothing is written.
-void WriteSettings();
+// An unwritable file is left as it is: the result is then the warning that says
+// why and that the settings of the run are lost, in the current Language, for
+// the close to show (at the close no box of the services may open); empty when
+// the file was written.
+std::string WriteSettings();
 
 // The key's integer value; a missing key is first written with the default, a value
 // that is not an integer reads as the default.

@@ -8,6 +8,7 @@
 #include <QGraphicsLayout>
 #include <QGraphicsTextItem>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineSeries>
 #include <QMenu>
 #include <QPainter>
@@ -15,8 +16,10 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTextDocument>
 #include <QTextOption>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -187,9 +190,6 @@ Tfrm_Grafik::Tfrm_Grafik(const TTrendSource* source, QWidget* parent)
   pressed_ = form_->SpeedButton1;
   LoadTexts();
   ClearCharts();
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(screen->availableGeometry().center() - rect().center());
-  }
   if (frm_Grafik == nullptr) frm_Grafik = this;
 }
 
@@ -218,8 +218,61 @@ QGraphicsTextItem* Tfrm_Grafik::Note(int i) const {
 
 // Only when the program shows the window: switching between windows keeps the view.
 void Tfrm_Grafik::showEvent(QShowEvent* event) {
-  if (!event->spontaneous()) ResetCharts();
+  if (!event->spontaneous()) {
+    ResetCharts();
+    FitIntoScreen();
+    // A window manager frames the window once it is on the screen: fitted
+    // again then with the frame it really has.
+    QTimer::singleShot(300, this, [this] {
+      if (isVisible()) FitIntoScreen();
+    });
+  }
   QWidget::showEvent(event);
+}
+
+void Tfrm_Grafik::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+// Laid out for 900 x 640, which a screen of large scale (150 % of 1280 x 1024
+// is 853 x 683) does not hold: the window takes what the screen's available
+// area leaves beside its frame, so that the axis labels and the close box are
+// on the screen. Centred the first time, later moved only as far as it must.
+void Tfrm_Grafik::FitIntoScreen() {
+  QScreen* on = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+  if (on == nullptr) return;
+  const QRect available = on->availableGeometry();
+  const QRect inner = geometry();
+  QMargins frame(inner.left() - frameGeometry().left(), inner.top() - frameGeometry().top(),
+                 frameGeometry().right() - inner.right(),
+                 frameGeometry().bottom() - inner.bottom());
+  if (frame.isNull()) {
+    // Not framed yet: a title bar and thin borders, as window managers draw them.
+    const int border = 4;
+    frame =
+        QMargins(border, style()->pixelMetric(QStyle::PM_TitleBarHeight) + border, border, border);
+  }
+  const QSize room(std::max(1, available.width() - frame.left() - frame.right()),
+                   std::max(1, available.height() - frame.top() - frame.bottom()));
+  const QSize fitted = size().boundedTo(room).expandedTo(minimumSize());
+  if (fitted != size()) resize(fitted);
+  QRect outer(QPoint(0, 0), QSize(fitted.width() + frame.left() + frame.right(),
+                                  fitted.height() + frame.top() + frame.bottom()));
+  if (!placed_) {
+    outer.moveCenter(available.center());
+  } else {
+    outer.moveTopLeft(frameGeometry().topLeft());
+    outer.moveRight(std::min(outer.right(), available.right()));
+    outer.moveBottom(std::min(outer.bottom(), available.bottom()));
+    outer.moveLeft(std::max(outer.left(), available.left()));
+    outer.moveTop(std::max(outer.top(), available.top()));
+  }
+  placed_ = true;
+  move(outer.topLeft());
 }
 
 bool Tfrm_Grafik::eventFilter(QObject* watched, QEvent* event) {

@@ -68,6 +68,8 @@ class Tfrm_Grafik : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // Escape closes the window, as the close box does.
+  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -80,6 +82,8 @@ class Tfrm_Grafik : public QWidget {
   void Relabel(int i);
   void PlaceNote(int i);
   void PrintChart(int i);
+  // Within the screen's available area, frame and all.
+  void FitIntoScreen();
 
   std::unique_ptr<Ui::Tfrm_Grafik> form_;
   const TTrendSource* source_;
@@ -96,6 +100,7 @@ class Tfrm_Grafik : public QWidget {
   std::string notes_text_;      // why a chart of the shown circuit has no curve
   QAbstractButton* pressed_ = nullptr;
   bool fitting_ = false;  // the axes are being set: no refit from their signals
+  bool placed_ = false;   // shown once: centred then, left where the operator put it since
 };
 
 extern Tfrm_Grafik* frm_Grafik;

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <algorithm>
@@ -238,8 +239,14 @@ void Tfrm_Main::PrepareStatusBar() {
   layout->setSpacing(0);
   panel0_ = new QLabel(row);
   panel0_->setObjectName("StatusPanel0");
-  // A reason with what to do about it takes more than one line of the panel.
-  panel0_->setWordWrap(true);
+  // The bar keeps the height of one line, whatever the note: the pages are laid
+  // out for the window's height less that. A longer note shows the lines that
+  // fit, the last one cut with "…", and whole in the panel's tooltip.
+  panel0_->setFrameShape(QFrame::StyledPanel);
+  panel0_->ensurePolished();
+  const QMargins frame = panel0_->contentsMargins();
+  panel0_->setFixedHeight(panel0_->fontMetrics().lineSpacing() + frame.top() + frame.bottom() +
+                          2 * panel0_->margin());
   for (int i = 0; i < 4; ++i) {
     auto* panel = i == 0 ? panel0_ : new QFrame(row);
     if (i != 0) panel->setObjectName("StatusPanel" + QString::number(i));
@@ -263,6 +270,7 @@ void Tfrm_Main::PrepareStatusBar() {
 }
 
 bool Tfrm_Main::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == panel0_ && event->type() == QEvent::Resize) FitStatusPanel0();
   if (event->type() == QEvent::Resize || event->type() == QEvent::Move) {
     for (size_t i = 0; i < panels_.size(); ++i) {
       if (panels_[i] == watched) StatusBarDrawPanel(static_cast<int>(i), panels_[i]->geometry());
@@ -400,7 +408,27 @@ void Tfrm_Main::FormClose() {
   if (FormReady == 1) {
     devicelink::TableData.reset();
     devicelink::TrendStore.reset();
-    services::WriteSettings();
+    std::string unsaved;
+    try {
+      unsaved = services::WriteSettings();
+    } catch (const std::exception& e) {
+      unsaved = e.what();
+    }
+    // Settings that could not be written are lost: said on standard error and
+    // in the error log, and after a close from the window in a box (nobody may
+    // be at the screen after a signal).
+    if (!unsaved.empty()) {
+      std::cerr << "vandrel2: " << unsaved << "\n";
+      try {
+        services::AppendErrorLog(unsaved);
+      } catch (const std::exception&) {
+        // Standard error has it.
+      }
+      if (!close_by_signal_) {
+        ShowMessageBoxAfterClose(this, unsaved, "vandrel2",
+                                 services::kMbOk | services::kMbIconWarning);
+      }
+    }
   }
   ReportNotSentAtClose();
 }
@@ -776,14 +804,37 @@ void Tfrm_Main::SetCursor(devicelink::TCursorShape shape) {
 
 void Tfrm_Main::SetStatusPanel(int panel, const std::string& text) {
   panel_texts_.at(static_cast<size_t>(panel)) = text;
-  if (panel == 0 && panel0_ != nullptr) {
-    panel0_->setText(Q(text));
-    panel0_->setToolTip(Q(text));
-    // The bar grows for a text that needs several lines and shrinks back after
-    // (the height for the width counts the minimum height in).
-    panel0_->setMinimumHeight(0);
-    panel0_->setMinimumHeight(std::max(0, panel0_->heightForWidth(panel0_->width())));
+  if (panel == 0) FitStatusPanel0();
+}
+
+// Panel 0 never grows: the note takes the lines its height holds, wrapped at
+// words, the last one cut with "…" where the note goes on; the tooltip holds
+// it whole.
+void Tfrm_Main::FitStatusPanel0() {
+  if (panel0_ == nullptr) return;
+  const QString text = Q(panel_texts_.at(0)).replace('\n', ' ');
+  const QFontMetrics metrics(panel0_->font());
+  // The label indents its text by half an "x" beside its frame.
+  const int width = std::max(
+      1, panel0_->contentsRect().width() - 2 * panel0_->margin() - metrics.horizontalAdvance('x'));
+  const int max_lines = std::max(1, panel0_->contentsRect().height() / metrics.lineSpacing());
+  QTextLayout layout(text, panel0_->font());
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  QStringList lines;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    if (static_cast<int>(lines.size()) + 1 == max_lines) {
+      lines << metrics.elidedText(text.mid(line.textStart()).trimmed(), Qt::ElideRight, width);
+      break;
+    }
+    lines << text.mid(line.textStart(), line.textLength()).trimmed();
   }
+  layout.endLayout();
+  panel0_->setText(lines.join('\n'));
+  panel0_->setToolTip(text);
 }
 
 std::string Tfrm_Main::StatusPanel(int panel) const {

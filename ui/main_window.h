@@ -150,6 +150,8 @@ class Tfrm_Main : public QMainWindow,
   bool StartUp();
   void FormClose();
   void PrepareStatusBar();
+  // Panel 0 shows its text in the lines it has room for.
+  void FitStatusPanel0();
   void ConnectHandlers();
   void FocusChanged(QWidget* old_widget, QWidget* now);
   // A notebook page reached in any way (click, keyboard, the program): it is

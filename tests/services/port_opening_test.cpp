@@ -74,6 +74,28 @@ TEST_F(PortOpeningTest, UnknownIdentificationsTakeTheProgramOffline) {
   }
 }
 
+// A port that opened but no device on it: the reason names the port, where it
+// leads and the rate, and what to check, in the language chosen.
+TEST_F(PortOpeningTest, ASilentDeviceIsNamedWithItsPortAndRate) {
+  const std::string device = std::filesystem::weakly_canonical(pty_->SlavePath()).string();
+  Language = 0;
+  EXPECT_EQ(DeviceSilentText(1, 38400),
+            "COM1 (" + device +
+                "): Das Gerät antwortet nicht bei 38400 Baud. Kabel, Stromversorgung und "
+                "Baudrate des Geräts prüfen.");
+  Language = 1;
+  EXPECT_EQ(DeviceSilentText(1, 38400),
+            "COM1 (" + device +
+                "): the device does not answer at 38400 baud. Check the cable, the device's "
+                "power and its baud rate.");
+  // Without a link the built-in port.
+  EXPECT_EQ(DeviceSilentText(7, 9600).rfind("COM7 (/dev/ttyS6): the device does not answer at "
+                                            "9600 baud.",
+                                            0),
+            0u);
+  Language = 0;
+}
+
 TEST_F(PortOpeningTest, NoAnswerClosesThePortAndKeepsThePanel) {
   devicelink::TransferTimeout = 100;
   sim_->InjectFault(flowsim::FaultKind::NoAnswer, flowsim::kEveryFrame);
@@ -255,12 +277,18 @@ TEST(PortFailureTextTest, SaysWhatToDo) {
       {{TPortFailureKind::kNoSuchDevice, 3, "/dev/ttyS2", false, {}},
        1,
        {"COM3:", "no device /dev/ttyS2", "USB adapter", link, "/dev/serial/by-id/"}},
+      // The link is there, its target is not: the target is named, and the link
+      // is to be made again only when the adapter has another name now.
       {{TPortFailureKind::kNoSuchDevice, 3, "/dev/serial/by-id/usb-X", true, {}},
        0,
-       {"COM3:", "/dev/serial/by-id/usb-X", "eingesteckt", link}},
+       {"COM3: Adapter fehlt (/dev/serial/by-id/usb-X). Einstecken oder, falls er jetzt anders "
+        "heißt, " +
+        link + " neu auf seinen Namen unter /dev/serial/by-id/ verlinken."}},
       {{TPortFailureKind::kNoSuchDevice, 3, "/dev/serial/by-id/usb-X", true, {}},
        1,
-       {"COM3:", "no device /dev/serial/by-id/usb-X", "plugged in", link}},
+       {"COM3: adapter missing (/dev/serial/by-id/usb-X). Plug it in, or, if it now has another "
+        "name, link " +
+        link + " again to that name under /dev/serial/by-id/."}},
       {{TPortFailureKind::kOther, 4, "/dev/ttyS3", false, "Hardware failure"},
        1,
        {"COM4 (/dev/ttyS3)", "Hardware failure"}},

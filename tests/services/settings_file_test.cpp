@@ -110,7 +110,7 @@ TEST_F(SettingsFileTest, CloseWritesFiveKeysAndKeepsTheRest) {
   PortIndex = 2;
   Medium = 1;
   Language = 1;
-  WriteSettings();
+  EXPECT_EQ(WriteSettings(), "");
   EXPECT_EQ(ReadBytes(IniPath()),
             "; kept\r\n[Einstellungen]\r\nBaudrate=5\r\nAnschlu\xDF=2\r\nOnline=1\r\nFarbe=blau\r\n"
             "[Debug]\r\nMemDiag=1\r\nRS232=2\r\n"
@@ -144,7 +144,8 @@ TEST_F(SettingsFileTest, MemDiagSwitchStartsTheTrackerWithTheReportName) {
 }
 
 // At the close as at start, the warning says why in words: a folder in its place,
-// a file nobody may write.
+// a file nobody may write; and that the settings of the run are lost. The close
+// shows it (no box of the services may open then).
 TEST_F(SettingsFileTest, UnwritableFileWarnsAndWritesNothing) {
   struct Case {
     const char* what;
@@ -168,10 +169,10 @@ TEST_F(SettingsFileTest, UnwritableFileWarnsAndWritesNothing) {
     }
     ReadSettings();
     BaudIndex = 6;
-    WriteSettings();
-    ASSERT_EQ(window_.boxes.size(), 1u);
-    EXPECT_EQ(window_.boxes[0].text, "Einstellungsdatei \"" + IniPath() + "\": " + c.reason);
-    EXPECT_EQ(window_.boxes[0].flags, kMbOk | kMbIconWarning);
+    EXPECT_EQ(WriteSettings(), "Einstellungsdatei \"" + IniPath() + "\": " + c.reason +
+                                   " Die Einstellungen dieses Programmlaufs (Anschluss, "
+                                   "Baudrate, Online, Sprache, Medium) wurden nicht gespeichert.");
+    EXPECT_TRUE(window_.boxes.empty());
     if (!c.folder) {
       EXPECT_EQ(ReadBytes(IniPath()), "[Einstellungen]\r\nBaudrate=5\r\n");
     }
@@ -193,7 +194,7 @@ TEST_F(SettingsFileTest, AFileWithoutAnySettingIsReportedAndWrittenWholeAtTheClo
   EXPECT_EQ(ReadBytes(IniPath()), garbage);
   EXPECT_EQ(BaudIndex, 3);
   PortIndex = 2;
-  WriteSettings();
+  EXPECT_EQ(WriteSettings(), "");
   EXPECT_TRUE(window_.boxes.empty());
   EXPECT_EQ(ReadBytes(IniPath()),
             "[Einstellungen]\r\nBaudrate=3\r\nAnschlu\xDF=2\r\nOnline=0\r\n[System]\r\n"
@@ -230,9 +231,7 @@ TEST_F(SettingsFileTest, ANameThatIsNoSettingsFileIsRefusedAndKept) {
     const std::string& error = window_.errors[0];
     EXPECT_EQ(error.rfind("Einstellungsdatei \"" + IniPath() + "\": ", 0), 0u) << error;
     EXPECT_NE(error.find(input.german), std::string::npos) << error;
-    WriteSettings();
-    ASSERT_EQ(window_.boxes.size(), 1u);
-    EXPECT_EQ(window_.boxes[0].text.rfind("Einstellungsdatei \"" + IniPath() + "\": ", 0), 0u);
+    EXPECT_EQ(WriteSettings().rfind("Einstellungsdatei \"" + IniPath() + "\": ", 0), 0u);
     EXPECT_EQ(std::filesystem::read_symlink(IniPath()).string(), input.path);
   }
   EXPECT_TRUE(platform::testing::IsCharDevice("/dev/zero"));
@@ -244,13 +243,14 @@ TEST_F(SettingsFileTest, MissingDataFolderIsNeverReplacedByTheRoot) {
   EXPECT_EQ(SettingsFileName(), "");
   ReadSettings();
   EXPECT_EQ(BaudIndex, 3);
-  WriteSettings();
-  ASSERT_EQ(window_.boxes.size(), 1u);
   const std::string file = home_.Temp() / "data/vandrel2/vandrel2.ini";
-  EXPECT_EQ(window_.boxes[0].text, "Einstellungsdatei \"" + file +
-                                       "\": Die Datei kann nicht geschrieben werden: ein Teil "
-                                       "des Pfads ist kein Ordner. Eine vorhandene Datei ist "
-                                       "unverändert.");
+  Language = 1;
+  EXPECT_EQ(WriteSettings(), "Settings file \"" + file +
+                                 "\": The file cannot be written: a part of the path is not a "
+                                 "folder. A file already there is unchanged. The settings of "
+                                 "this run (port, baud rate, online, language, medium) have not "
+                                 "been saved.");
+  Language = 0;
   EXPECT_FALSE(Exists("/vandrel2.ini"));
 }
 

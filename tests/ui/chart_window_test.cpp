@@ -15,6 +15,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
@@ -642,6 +643,63 @@ class ChartWindowTest : public QObject {
         CheckLabelsWhole(*window, i, QString("%1x%2").arg(size.width()).arg(size.height()));
       }
     }
+  }
+
+  // Laid out for 900 x 640, the window with its frame lies within the
+  // screen's available area however large the scale (150 % of 1280 x 1024 is
+  // 853 x 683: ctest runs this at 100, 150 and 200 %, VANDREL_EXPECT_SCALE
+  // saying which), the first time centred and later put back as far as it
+  // must; its labels are whole. Escape closes it.
+  void fitsTheScreenAndEscapeClosesIt() {
+    window.reset();
+    Tfrm_Grafik w(&page);
+    QCOMPARE(w.size(), QSize(900, 640));
+    w.show();
+    Settle();
+    QScreen* screen = w.screen();
+    QVERIFY(screen != nullptr);
+    const QByteArray expected = qgetenv("VANDREL_EXPECT_SCALE");
+    if (!expected.isEmpty()) QCOMPARE(screen->devicePixelRatio(), expected.toDouble());
+    const QRect available = screen->availableGeometry();
+    const auto within = [&](const QString& when) {
+      const QRect frame = w.frameGeometry();
+      QVERIFY2(available.contains(frame),
+               qPrintable(QString("%1: %2,%3 %4x%5 on %6,%7 %8x%9 at scale %10")
+                              .arg(when)
+                              .arg(frame.x())
+                              .arg(frame.y())
+                              .arg(frame.width())
+                              .arg(frame.height())
+                              .arg(available.x())
+                              .arg(available.y())
+                              .arg(available.width())
+                              .arg(available.height())
+                              .arg(screen->devicePixelRatio())));
+    };
+    within("shown");
+    const QRect placed = w.frameGeometry();
+    const QPoint centre = available.center() - placed.center();
+    QVERIFY2(std::abs(centre.x()) <= 1 && std::abs(centre.y()) <= 1, "not centred");
+    if (available.width() >= 900 + 40 && available.height() >= 640 + 60) {
+      QCOMPARE(w.size(), QSize(900, 640));  // as laid out where the screen holds it
+    }
+    w.Form()->SpeedButton2->click();
+    Settle();
+    for (int i = 0; i < 4; ++i) CheckLabelsWhole(w, i, QString("chart %1").arg(i + 1));
+    // Moved partly off the screen and shown again: back within it, no further.
+    w.hide();
+    w.move(available.right() - 200, available.top() + 10);
+    w.show();
+    Settle();
+    within("shown again");
+    QCOMPARE(w.frameGeometry().right(), available.right());
+    // Escape from wherever the keyboard is in the window.
+    QTest::keyClick(w.ChartView(1)->viewport(), Qt::Key_Escape);
+    QVERIFY(!w.isVisible());
+    w.show();
+    Settle();
+    QTest::keyClick(w.Form()->SpeedButton3, Qt::Key_Escape);
+    QVERIFY(!w.isVisible());
   }
 
   void twoByTwo() {

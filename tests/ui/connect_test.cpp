@@ -7,6 +7,11 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 
@@ -158,9 +163,16 @@ class ConnectTest : public QObject {
       port_open_while_open = w.Port().Open();
     });
 
-    QCOMPARE(QString::fromStdString(LastLogLine(world->ErrorLog())).section(": ", 1), log);
-    QVERIFY(LastLogLine(world->ErrorLog()).size() ==
-            21 + static_cast<size_t>(log.toStdString().size()));
+    // A silent device is named with its port and rate on the line after.
+    std::string logged = world->ErrorLog();
+    if (fault == "ident") {
+      QCOMPARE(LogText(LastLogLine(logged)),
+               platform::Utf8ToCp1252(services::DeviceSilentText(1, w.Port().Baud())));
+      QVERIFY(LogText(LastLogLine(logged)).rfind("COM1 (", 0) == 0);
+      logged = WithoutLastLine(logged);
+    }
+    QCOMPARE(QString::fromStdString(LastLogLine(logged)).section(": ", 1), log);
+    QVERIFY(LastLogLine(logged).size() == 21 + static_cast<size_t>(log.toStdString().size()));
     QCOMPARE(world->beeps, std::vector<uint32_t>({platform::kBeepInformation}));
     QCOMPARE(world->stayed_open["TEinst"], stays_open);
     QCOMPARE(world->modal_count["TPasswordDlg"], fault == "password" ? 1 : 0);
@@ -235,6 +247,110 @@ class ConnectTest : public QObject {
     w.mnu_SpracheClick(language == 0 ? FormOf(w).mnu_Englisch : FormOf(w).mnu_Deutsch);
     QVERIFY(w.StatusPanel(0) != reason);
     QCOMPARE(w.StatusPanel(0), services::PortFailureText(failure));
+  }
+
+  // Online, then a connect that fails in any way: the program is offline, and
+  // the operating display shows none of the values it showed (they are not
+  // current), nor the clock; the parameter pages show the set as it is.
+  void aFailedConnectLeavesNoOldValue_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("com");
+    QTest::addColumn<QString>("panel");  // "reason": the port's, else a text id
+    QTest::newRow("port in use") << "held" << 2 << "reason";
+    QTest::newRow("adapter unplugged") << "unplugged" << 2 << "reason";
+    QTest::newRow("port missing") << "missing" << 5 << "reason";
+    QTest::newRow("port refused") << "denied" << 2 << "reason";
+    // The dialog stays open for these, and their note when it is cancelled.
+    QTest::newRow("device silent") << "ident" << 1 << "49";
+    QTest::newRow("device of neither model") << "unknown" << 1 << "";
+    QTest::newRow("password block unreadable") << "passwordblock" << 1 << "";
+    QTest::newRow("password wrong") << "password" << 1 << "48";
+    QTest::newRow("system block unreadable") << "system" << 1 << "49";
+    QTest::newRow("after a lost link, the adapter still away") << "lost" << 1 << "reason";
+  }
+  void aFailedConnectLeavesNoOldValue() {
+    QFETCH(QString, how);
+    QFETCH(int, com);
+    QFETCH(QString, panel);
+    std::unique_ptr<serial::TSioComPort> holder;
+    int forbidden = -1;
+    if (how == "denied") {
+      if (::geteuid() == 0) QSKIP("running as root, which may open any device");
+    }
+    Tfrm_Main& w = StartOffline();
+    Ui::Tfrm_Main& f = FormOf(w);
+    flowsim::FlowSimulator& sim = world->Device();
+    Connect(Choice{});
+    QVERIFY(devicelink::DeviceOnline);
+    w.OperatingPages().RefreshCircuitValues(0);
+    w.OperatingPages().RefreshCircuitValues(1);
+    w.OperatingPages().ShowErrorLog();
+    w.OperatingPages().ShowIntegrators();
+    QList<QListWidget*> lists = {f.ListeK1, f.ListeK2, f.ErrorListe, f.ListeIntegrator1,
+                                 f.ListeIntegrator2};
+    for (QListWidget* list : lists) QVERIFY2(list->count() > 0, qPrintable(list->objectName()));
+    QVERIFY(!f.Ed_DateTime->text().isEmpty());
+    const float set_max = devicelink::TempParams[0].Max;
+
+    if (how == "held") {
+      world->StartOtherDevice(com);
+      holder = std::make_unique<serial::TSioComPort>();
+      holder->SetComNumber(static_cast<uint16_t>(com));
+      holder->SetOpen(true);
+    } else if (how == "unplugged") {
+      std::filesystem::create_symlink(world->Temp("unplugged-adapter"),
+                                      world->DataFolder() + "/ports/com" + std::to_string(com));
+    } else if (how == "denied") {
+      forbidden = ::posix_openpt(O_RDWR | O_NOCTTY);
+      QVERIFY(forbidden >= 0 && ::grantpt(forbidden) == 0 && ::unlockpt(forbidden) == 0);
+      QCOMPARE(::chmod(::ptsname(forbidden), 0), 0);
+      std::filesystem::create_symlink(::ptsname(forbidden),
+                                      world->DataFolder() + "/ports/com" + std::to_string(com));
+    } else if (how == "ident") {
+      sim.InjectFaultAt(flowsim::FaultKind::NoAnswer, flowsim::map::kIdentification,
+                        flowsim::kEveryFrame);
+    } else if (how == "unknown") {
+      GiveUnknownIdentification(sim);
+    } else if (how == "passwordblock") {
+      sim.InjectFaultAt(flowsim::FaultKind::NoAnswer, flowsim::map::kPasswordBlock,
+                        flowsim::kEveryFrame);
+    } else if (how == "password") {
+      sim.EnablePassword("geheim");
+      AnswerPassword("falsch");
+    } else if (how == "system") {
+      sim.InjectFaultAt(flowsim::FaultKind::NoAnswer, flowsim::map::kSystemParams,
+                        flowsim::kEveryFrame);
+    } else if (how == "lost") {
+      world->StopDevice();
+      QTRY_COMPARE_WITH_TIMEOUT(f.Label_Online->text(), QString("OFFLINE"), 1000);
+      // Until the connect the values stay, said to be from before.
+      QVERIFY(f.ListeK1->count() > 0);
+      QVERIFY(w.LinkLostSince().has_value());
+      std::filesystem::create_symlink(world->Temp("unplugged-adapter"),
+                                      world->DataFolder() + "/ports/com1");
+    }
+    Choice c;
+    c.com = com - 1;
+    Connect(c);
+    if (forbidden >= 0) ::close(forbidden);
+
+    QVERIFY(!devicelink::DeviceOnline);
+    QCOMPARE(f.Label_Online->text(), QString("OFFLINE"));
+    for (QListWidget* list : lists) {
+      if (list->count() == 0) continue;
+      QFAIL(qPrintable(list->objectName() + " shows " + list->item(0)->text() + " beside \"" +
+                       QString::fromStdString(w.StatusPanel(0)) + "\""));
+    }
+    QVERIFY(f.Ed_DateTime->text().isEmpty());
+    if (panel == "reason") {
+      QCOMPARE(w.StatusPanel(0), services::PortFailureText(services::PortFailure()));
+      QVERIFY(!w.StatusPanel(0).empty());
+    } else {
+      QCOMPARE(w.StatusPanel(0),
+               panel.isEmpty() ? std::string() : services::GetText(uint16_t(panel.toInt())));
+    }
+    // The set as the window showed it (the password rule resets a device's set).
+    if (how != "password") QCOMPARE(devicelink::TempParams[0].Max, set_max);
   }
 
   // Failures that cannot be logged are still handled; the operator hears of the
@@ -512,8 +628,12 @@ class ConnectTest : public QObject {
   void aLostLinkIsToldWithItsTime_data() {
     QTest::addColumn<int>("language");
     QTest::addColumn<QString>("said");
-    QTest::newRow("German") << 0 << "Verbindung zum Gerät verloren seit ";
-    QTest::newRow("English") << 1 << "Connection to the device lost since ";
+    QTest::newRow("German") << 0
+                            << "Die angezeigten Werte sind von vorher: Verbindung zum Gerät "
+                               "verloren seit ";
+    QTest::newRow("English") << 1
+                             << "The values shown are from before: connection to the device "
+                                "lost since ";
   }
   void aLostLinkIsToldWithItsTime() {
     QFETCH(int, language);
@@ -557,11 +677,12 @@ class ConnectTest : public QObject {
     world->StopDevice();
     QTRY_COMPARE_WITH_TIMEOUT(f.Label_Online->text(), QString("OFFLINE"), 1000);
     const std::string german = w.StatusPanel(0);
-    const std::string lead = "Verbindung zum Gerät verloren seit ";
+    const std::string lead =
+        "Die angezeigten Werte sind von vorher: Verbindung zum Gerät verloren seit ";
     QVERIFY2(german.rfind(lead, 0) == 0, german.c_str());
     const std::string when = german.substr(lead.size(), 19);
     const std::string english =
-        "Connection to the device lost since " + when + ". The values shown are from before then.";
+        "The values shown are from before: connection to the device lost since " + when + ".";
     w.mnu_SpracheClick(f.mnu_Englisch);
     QCOMPARE(w.StatusPanel(0), english);
     world->modal_scripts["TEinst"] = [](QDialog& d) {

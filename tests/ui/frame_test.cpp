@@ -84,21 +84,28 @@ class FrameTest : public QObject {
     // The progress bar and the label sit in their panels.
     QCOMPARE(FormOf(w).Label_Online->geometry(), p2->geometry());
 
-    // A reason with what to do about it is shown whole: the bar grows for its
-    // lines, and shrinks back for a short text.
-    const int one_line = p0->height();
+    // The bar keeps its height whatever the note, so the page keeps its own: a
+    // reason longer than the panel shows the lines it has room for, cut with
+    // "…", and whole in the tooltip; a short text shows whole.
+    const QRect bar_before = bar->geometry();
+    const QRect page_before = FormOf(w).Notebook->geometry();
     const QString reason =
-        "COM4: there is no device /dev/serial/by-id/usb-Serial_Adapter_A50285BI-if00-port0 "
-        "(is the adapter plugged in?). Link /home/technician/.local/share/vandrel2/ports/com4 "
-        "to the adapter's /dev/serial/by-id/... name.";
+        "COM4: adapter missing (/dev/serial/by-id/usb-Serial_Adapter_A50285BI-if00-port0). "
+        "Plug it in, or, if it now has another name, link "
+        "/home/technician/.local/share/vandrel2/ports/com4 again to that name under "
+        "/dev/serial/by-id/.";
     w.SetStatusPanel(0, reason.toStdString());
-    QTRY_VERIFY(p0->height() > one_line);
-    const QRect needed =
-        p0->fontMetrics().boundingRect(p0->contentsRect(), Qt::TextWordWrap, reason);
-    QVERIFY(needed.height() <= p0->contentsRect().height());
-    QCOMPARE(p0->toolTip(), reason);
+    QTest::qWait(20);
+    QCOMPARE(w.StatusPanel(0), reason.toStdString());
+    QVERIFY(p0->text().endsWith(QChar(0x2026)));
+    QVERIFY2(Panel0Fault(*p0, reason).isEmpty(), qPrintable(Panel0Fault(*p0, reason)));
+    QCOMPARE(bar->geometry(), bar_before);
+    QCOMPARE(FormOf(w).Notebook->geometry(), page_before);
     w.SetStatusPanel(0, "file.PEG");
-    QTRY_COMPARE(p0->height(), one_line);
+    QTest::qWait(20);
+    QCOMPARE(p0->text(), QString("file.PEG"));
+    QVERIFY2(Panel0Fault(*p0, "file.PEG").isEmpty(), qPrintable(Panel0Fault(*p0, "file.PEG")));
+    QCOMPARE(bar->geometry(), bar_before);
   }
 
   // The settings, password and value input dialogs have dialog frames: no

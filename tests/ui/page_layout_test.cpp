@@ -16,7 +16,14 @@
 #include <QStyle>
 #include <QTabWidget>
 
+#include <QMap>
+
+#include <algorithm>
+
 #include "parameter_page_fixture.h"
+#include "platform/clock.h"
+#include "services/program_texts.h"
+#include "services/status_note.h"
 #include "tools/flowsim/device_map.h"
 
 using namespace ui;
@@ -71,6 +78,48 @@ QStringList Outside(QWidget* page, QSet<QString>& checked) {
                .arg(inside.height());
   }
   return out;
+}
+
+// Where each framed control of the page stands, by name, and the page itself.
+QMap<QString, QRect> Geometry(QWidget* page) {
+  QMap<QString, QRect> out;
+  out.insert(page->objectName(), QRect(page->mapTo(page->window(), QPoint(0, 0)), page->size()));
+  for (QWidget* w : page->findChildren<QWidget*>()) {
+    const bool framed = qobject_cast<QGroupBox*>(w) || qobject_cast<QAbstractScrollArea*>(w) ||
+                        qobject_cast<QComboBox*>(w);
+    if (!framed || !w->isVisible()) continue;
+    out.insert(w->objectName(), QRect(w->mapTo(page, QPoint(0, 0)), w->size()));
+  }
+  return out;
+}
+
+// The longest note status panel 0 may show over the page: what the page lacks
+// with every block of it unread, an unplugged adapter of a long name, the lost
+// link and the close waiting.
+std::string LongestNote(Tfrm_Main& w, QTabWidget* notebook, QWidget* page) {
+  std::vector<uint16_t> blocks;
+  if (TPage* group = w.PageTable().Owner(page)) {
+    for (const auto& [block, control] : group->RecordControls(page)) {
+      if (std::find(blocks.begin(), blocks.end(), block) == blocks.end()) blocks.push_back(block);
+    }
+  }
+  const QString caption = notebook->tabText(notebook->indexOf(page)).remove('&');
+  const services::TPortFailure unplugged{
+      services::TPortFailureKind::kNoSuchDevice,
+      8,
+      "/dev/serial/by-id/usb-Prolific_Technology_Inc._USB-Serial_Controller_D-if00-port0",
+      true,
+      {}};
+  std::string longest;
+  for (const services::TStatusNote& note :
+       {services::TStatusNote::Unread(caption.toStdString(), blocks),
+        services::TStatusNote::PortFailed(unplugged),
+        services::TStatusNote::LinkLost(platform::Now()),
+        services::TStatusNote::Text(services::text_id::kClosingAfterTransfer)}) {
+    const std::string text = services::StatusNoteText(note);
+    if (text.size() > longest.size()) longest = text;
+  }
+  return longest;
 }
 
 }  // namespace
@@ -136,6 +185,68 @@ class PageLayoutTest : public QObject {
       QVERIFY2(checked.contains(name), name);
     }
     QVERIFY2(outside.isEmpty(), qPrintable(outside.join("\n")));
+  }
+
+  // The status bar never takes height a page needs: with the longest note the
+  // page may be shown with, every page and each of its frames stands where it
+  // stands without a note, and the panel shows what it has room for, the note
+  // whole in its tooltip.
+  void everyPageKeepsItsPlaceBesideTheLongestNote_data() {
+    QTest::addColumn<bool>("steam");
+    QTest::addColumn<bool>("english");
+    QTest::newRow("gas, German") << false << false;
+    QTest::newRow("gas, English") << false << true;
+    QTest::newRow("steam, German") << true << false;
+    QTest::newRow("steam, English") << true << true;
+  }
+  void everyPageKeepsItsPlaceBesideTheLongestNote() {
+    QFETCH(bool, steam);
+    QFETCH(bool, english);
+    flowsim::SimulatorOptions options;
+    options.setup.model = steam ? flowsim::DeviceModel::Steam : flowsim::DeviceModel::Gas;
+    Tfrm_Main& w = StartOnlineQuick(*world, options);
+    Ui::Tfrm_Main& f = FormOf(w);
+    PutDeviceByte(world->Device(), flowsim::map::kUnitSwitches + 1, 1);
+    if (english) w.mnu_SpracheClick(f.mnu_Englisch);
+    auto* panel = w.findChild<QLabel*>("StatusPanel0");
+    QVERIFY(panel != nullptr);
+    QStringList moved;
+    int pages = 0;
+    for (auto [tab, notebook] :
+         {std::pair{f.TabBetrieb, f.NBBetrieb}, std::pair{f.TabParameter, f.NBParameter}}) {
+      f.Notebook->setCurrentWidget(tab);
+      for (int i = 0; i < notebook->count(); ++i) {
+        notebook->setCurrentIndex(i);
+        w.NotebookMouseDown(notebook);
+        QWidget* page = notebook->currentWidget();
+        w.SetStatusPanel(0, "");
+        for (int n = 0; n < 4; ++n) QApplication::processEvents();
+        const QMap<QString, QRect> without = Geometry(page);
+        const std::string note = LongestNote(w, notebook, page);
+        w.SetStatusPanel(0, note);
+        for (int n = 0; n < 4; ++n) QApplication::processEvents();
+        const QMap<QString, QRect> with = Geometry(page);
+        for (auto it = without.begin(); it != without.end(); ++it) {
+          if (with.value(it.key()) == it.value()) continue;
+          QRect a = it.value(), b = with.value(it.key());
+          moved << QString("%1 on %2: %3,%4 %5x%6 without the note, %7,%8 %9x%10 with it")
+                       .arg(it.key(), page->objectName())
+                       .arg(a.x())
+                       .arg(a.y())
+                       .arg(a.width())
+                       .arg(a.height())
+                       .arg(b.x())
+                       .arg(b.y())
+                       .arg(b.width())
+                       .arg(b.height());
+        }
+        const QString fault = Panel0Fault(*panel, QString::fromStdString(note));
+        if (!fault.isEmpty()) moved << page->objectName() + ": panel 0 " + fault;
+        ++pages;
+      }
+    }
+    QCOMPARE(pages, f.NBBetrieb->count() + f.NBParameter->count());
+    QVERIFY2(moved.isEmpty(), qPrintable(moved.join("\n")));
   }
 };
 

@@ -90,8 +90,13 @@ namespace {
 
 QString g_folder;
 
+// The window as it shows once every layout its last change asked for is done
+// (a layout can ask for the next one).
 void Save(QWidget& w, const QString& name) {
-  QApplication::processEvents();
+  for (int i = 0; i < 4; ++i) {
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QApplication::processEvents();
+  }
   const QString file = g_folder + "/" + name + ".png";
   if (!w.grab().save(file)) std::cerr << "cannot save " << file.toStdString() << "\n";
   std::cout << file.toStdString() << "\n";
@@ -116,10 +121,11 @@ void SaveOnScreen(QWidget& w, const QString& name) {
   std::cout << file.toStdString() << "\n";
 }
 
-// The value dialog with the longest limits the pages give, on the screen; the
-// integers of the largest floats (a table editor's axis cell) on one line, and in
-// a font of 30 pixels, too wide for the screen on one line, on two; short limits
-// in that font, where the buttons set the width.
+// The value dialog with the widest limits the pages give (an output's
+// ±1E9), a temperature, and a pressure axis cell of a table editor (whole
+// numbers up to 65000), on the screen; the widest and the axis cell also in a
+// font of 30 pixels (a desktop's large font); short limits in that font, where
+// the buttons set the width.
 void ShootValueDialog(const QString& lang) {
   struct Limits {
     uint8_t quantity;
@@ -130,8 +136,9 @@ void ShootValueDialog(const QString& lang) {
   };
   const Limits cases[] = {{255, -1e9f, 1e9f, false, 0, "widest"},
                           {0, -273.15f, 1500, false, 0, "temperature"},
-                          {255, -3e38f, 3e38f, true, 0, "largest"},
-                          {255, -3e38f, 3e38f, true, 30, "largest-large-font"},
+                          {255, 0, 65000, true, 0, "table-axis"},
+                          {255, -1e9f, 1e9f, false, 30, "widest-large-font"},
+                          {255, 0, 65000, true, 30, "table-axis-large-font"},
                           {255, 0, 1, false, 30, "short-large-font"}};
   const QFont form_font = ui::InputDlg->font();
   for (const Limits& l : cases) {
@@ -359,9 +366,8 @@ bool WaitFor(const std::function<bool()>& done) {
   return done();
 }
 
-// The status bar takes its new height, one layout after the other.
+// The status bar of the program offline, with what panel 0 says.
 void SaveStatus(ui::Tfrm_Main& w, const QString& name) {
-  for (int i = 0; i < 4; ++i) QApplication::processEvents();
   if (ui::FormOf(w).Label_Online->text() != "OFFLINE") {
     std::cerr << name.toStdString() << ": the program is not offline\n";
   }
@@ -484,6 +490,17 @@ void ShootStatusBar(ui::Tfrm_Main& w, const QString& lang) {
                     denied.has_value());
   }
   {
+    // A port that opens, but no device answers on it.
+    OwnDevice device;
+    device.sim.InjectFaultAt(flowsim::FaultKind::NoAnswer, flowsim::map::kIdentification,
+                             flowsim::kEveryFrame);
+    Connect(w, true, 2);
+    if (w.StatusPanel(0) != services::GetText(49)) {
+      std::cerr << "device-silent: the panel says " << w.StatusPanel(0) << "\n";
+    }
+    SaveStatus(w, prefix + "device-silent");
+  }
+  {
     // A device whose password is in force, given a wrong one.
     OwnDevice device;
     device.sim.EnablePassword("geheim");
@@ -551,8 +568,11 @@ void ShootRunStates(ui::Tfrm_Main& w, const QString& lang) {
   };
   std::string not_sent = services::GetText(13314);
   not_sent.replace(not_sent.find('#'), 1, blocks);
-  RunAnswering([&] { ui::ShowMessageBox(&w, not_sent, "vandrel2", services::kMbOk); },
-               {{lang + "-box-not-sent", close_box}});
+  RunAnswering(
+      [&] {
+        ui::ShowMessageBox(&w, not_sent, "vandrel2", services::kMbOk | services::kMbIconWarning);
+      },
+      {{lang + "-box-not-sent", close_box}});
   RunAnswering(
       [&] {
         ui::ShowMessageBoxAfterClose(
@@ -560,6 +580,20 @@ void ShootRunStates(ui::Tfrm_Main& w, const QString& lang) {
             services::kMbOk | services::kMbIconWarning);
       },
       {{lang + "-box-not-sent-at-close", close_box}});
+  // A folder where the settings file should be, found at the close.
+  const std::string settings = services::SettingsFileName();
+  const std::string aside = settings + ".aside";
+  std::filesystem::rename(settings, aside);
+  std::filesystem::create_directory(settings);
+  const std::string unsaved = services::WriteSettings();
+  std::filesystem::remove(settings);
+  std::filesystem::rename(aside, settings);
+  RunAnswering(
+      [&] {
+        ui::ShowMessageBoxAfterClose(&w, unsaved, "vandrel2",
+                                     services::kMbOk | services::kMbIconWarning);
+      },
+      {{lang + "-box-settings-not-saved", close_box}});
 }
 
 // The property table editor on a device whose table read breaks off at its 8th
@@ -655,6 +689,10 @@ void Shoot(ui::Tfrm_Main& w, const QString& lang) {
   w.TrendPage().cmd_GrafikClick();
   ui::frm_Grafik->Form()->SpeedButton2->click();
   Save(*ui::frm_Grafik, lang + "-grafik-ch1");
+  // Where it stands on the screen (at a large scale it takes what the screen
+  // has room for).
+  Settle(300);
+  SaveOnScreen(*ui::frm_Grafik, lang + "-grafik-ch1-screen");
   // Every chart dragged across the last hours of its records, then across
   // their last half hour, at the start size and enlarged; the marks are laid
   // out anew after the layout.

@@ -4,6 +4,7 @@
 // exit status 0; a second signal while it closes changes nothing.
 #include <QTest>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,7 +24,9 @@ class SignalCloseTest : public QObject {
   Q_OBJECT
   std::unique_ptr<UiWorld> world;
 
-  pid_t Spawn(const std::string& folder = {}) {
+  // folder: its home below the test's folder, when given; error_file: where
+  // its standard error goes, when given.
+  pid_t Spawn(const std::string& folder = {}, const std::string& error_file = {}) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
@@ -32,7 +35,8 @@ class SignalCloseTest : public QObject {
         env.push_back(entry);
       }
     }
-    const std::string home = world->Temp(folder);
+    std::string home = world->Temp(folder);
+    while (home.size() > 1 && home.back() == '/') home.pop_back();
     env.push_back("HOME=" + home);
     env.push_back("XDG_DATA_HOME=" + home + "/data");
     env.push_back("XDG_CONFIG_HOME=" + home + "/config");
@@ -45,9 +49,16 @@ class SignalCloseTest : public QObject {
     for (std::string& e : env) envp.push_back(e.data());
     argv.push_back(nullptr);
     envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!error_file.empty()) {
+      posix_spawn_file_actions_addopen(&actions, 2, error_file.c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-    return pid;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
   }
 
   // The exit status, or -1 when the program did not end within the time.
@@ -130,7 +141,31 @@ class SignalCloseTest : public QObject {
       for (int i = first; i < first + kAtOnce; ++i) {
         QCOMPARE(WaitForEnd(pids[static_cast<size_t>(i - first)], 15000), 0);
       }
-    }
+  }
+
+  // Settings that cannot be written at a close by a signal are lost: said on
+  // standard error and in the error log (nobody may be at the screen, so no
+  // box); the program still ends with status 0.
+  void anUnwritableSettingsFileIsSaidAtACloseBySignal() {
+    world->StartDevice();
+    world->WriteSettings(true, 1);
+    const std::string errors = world->Temp("stderr.txt");
+    const pid_t pid = Spawn({}, errors);
+    QVERIFY(pid > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(world->Device().RequestCount() > 5, 20000);
+    QTest::qWait(3500);
+    std::filesystem::remove(world->SettingsFile());
+    std::filesystem::create_directory(world->SettingsFile());
+    QCOMPARE(::kill(pid, SIGTERM), 0);
+    QCOMPARE(WaitForEnd(pid, 15000), 0);
+    const std::string text = "Settings file \"" + world->SettingsFile() +
+                             "\": This is not a regular file but a directory. It stays as it "
+                             "is; nothing was written. The settings of this run (port, baud "
+                             "rate, online, language, medium) have not been saved.";
+    const std::string said = ReadFile(errors);
+    QVERIFY2(said.find("vandrel2: " + text + "\n") != std::string::npos, said.c_str());
+    const std::string log = world->ErrorLog();
+    QVERIFY2(log.find(": " + text + "\r\n") != std::string::npos, log.c_str());
   }
 };
 

@@ -9,11 +9,15 @@
 #include <QListWidget>
 #include <QTimer>
 
+#include <filesystem>
+#include <iostream>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
 #include "platform/single_instance.h"
+#include "platform/text_encoding.h"
 #include "serial/sio_errors.h"
 #include "serial/sio_port.h"
 #include "services/parameter_file.h"
@@ -278,7 +282,9 @@ class StartupTest : public QObject {
     const std::string reason = services::PortFailureText(services::PortFailure());
     QVERIFY(reason.find("COM1") != std::string::npos);
     QCOMPARE(w.StatusPanel(0), reason);
-    QCOMPARE(w.findChild<QLabel*>("StatusPanel0")->text(), QString::fromStdString(reason));
+    const QString fault =
+        Panel0Fault(*w.findChild<QLabel*>("StatusPanel0"), QString::fromStdString(reason));
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
     QCOMPARE(selection_asked, asked);
     QVERIFY(world->boxes.empty());
     QVERIFY(!devicelink::DeviceOnline);
@@ -304,6 +310,49 @@ class StartupTest : public QObject {
     w.close();
     world->EndProgram();
     QCOMPARE(ReadFile(world->SettingsFile()), std::string("sentinel"));
+  }
+
+  // A folder where the settings file should be, found at the close: the
+  // settings of the run are lost, and that is said in the operator's language,
+  // in a box (the window is still there), in the error log and on standard
+  // error; the program still ends.
+  void anUnwritableSettingsFileIsSaidAtTheClose_data() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("German") << 0
+                            << "Das ist keine gewöhnliche Datei, sondern ein Verzeichnis. Es "
+                               "bleibt, wie es ist; es wurde nichts geschrieben. Die "
+                               "Einstellungen dieses Programmlaufs (Anschluss, Baudrate, Online, "
+                               "Sprache, Medium) wurden nicht gespeichert.";
+    QTest::newRow("English") << 1
+                             << "This is not a regular file but a directory. It stays as it is; "
+                                "nothing was written. The settings of this run (port, baud rate, "
+                                "online, language, medium) have not been saved.";
+  }
+  void anUnwritableSettingsFileIsSaidAtTheClose() {
+    QFETCH(int, language);
+    QFETCH(QString, said);
+    world->WriteSettings(false, language);
+    world->UseManualClock();
+    QCOMPARE(world->Start(), std::nullopt);
+    Tfrm_Main& w = *world->Main();
+    std::filesystem::remove(world->SettingsFile());
+    std::filesystem::create_directory(world->SettingsFile());
+    std::ostringstream error_output;
+    std::streambuf* const kept = std::cerr.rdbuf(error_output.rdbuf());
+    w.close();
+    std::cerr.rdbuf(kept);
+    QVERIFY(w.FormClosed());
+    const std::string text = (language == 0 ? "Einstellungsdatei \"" : "Settings file \"") +
+                             world->SettingsFile() + "\": " + said.toStdString();
+    QCOMPARE(world->boxes.size(), size_t(1));
+    QCOMPARE(world->boxes[0].text, text);
+    QCOMPARE(world->boxes[0].flags, services::kMbOk | services::kMbIconWarning);
+    QCOMPARE(error_output.str(), "vandrel2: " + text + "\n");
+    const std::string log = world->ErrorLog();
+    QVERIFY2(log.find(": " + platform::Utf8ToCp1252(text) + "\r\n") != std::string::npos,
+             log.c_str());
+    QVERIFY(std::filesystem::is_directory(world->SettingsFile()));
   }
 
   void closeDuringExchangeWaitsForItsEnd() {

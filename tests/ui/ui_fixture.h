@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <filesystem>
@@ -61,6 +64,36 @@ inline void WriteFile(const std::string& name, const std::string& content) {
 inline void GiveUnknownIdentification(flowsim::FlowSimulator& sim) {
   const std::string other = "XX-ABC7 ";
   sim.WriteMemory(flowsim::map::kIdentification, std::vector<uint8_t>(other.begin(), other.end()));
+}
+
+// What is amiss in how status panel 0 shows `full`, empty when nothing: the
+// panel shows no more lines than its height holds, each within its width
+// beside the frame's indent, the text's own words in their order, cut with
+// "…" only where the text goes on; its tooltip holds the text whole.
+inline QString Panel0Fault(const QLabel& panel, const QString& full) {
+  const QFontMetrics metrics(panel.font());
+  const QRect inside = panel.contentsRect();
+  const QStringList lines = panel.text().split('\n');
+  if (lines.size() * metrics.lineSpacing() > inside.height()) {
+    return QString("%1 lines in %2 pixels").arg(lines.size()).arg(inside.height());
+  }
+  const int room = inside.width() - metrics.horizontalAdvance('x') / 2;
+  for (const QString& line : lines) {
+    if (metrics.horizontalAdvance(line) > room) {
+      return QString("\"%1\" wider than %2").arg(line).arg(room);
+    }
+  }
+  QString shown = panel.text();
+  QString whole = full;
+  shown.remove(QRegularExpression("\\s"));
+  whole.remove(QRegularExpression("\\s"));
+  const bool cut = shown.endsWith(QChar(0x2026)) && !whole.endsWith(QChar(0x2026));
+  if (cut) shown.chop(1);
+  if (cut ? !whole.startsWith(shown) || shown == whole : shown != whole) {
+    return QString("shows \"%1\" of \"%2\"").arg(panel.text(), full);
+  }
+  if (panel.toolTip() != full) return QString("tooltip \"%1\"").arg(panel.toolTip());
+  return {};
 }
 
 // One test's world. Construct in init(), destroy in cleanup().

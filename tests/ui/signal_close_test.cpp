@@ -141,6 +141,7 @@ class SignalCloseTest : public QObject {
       for (int i = first; i < first + kAtOnce; ++i) {
         QCOMPARE(WaitForEnd(pids[static_cast<size_t>(i - first)], 15000), 0);
       }
+    }
   }
 
   // Settings that cannot be written at a close by a signal are lost: said on

@@ -6,13 +6,12 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QChart>
-#include <QValueAxis>
-#include <QXYSeries>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -26,6 +25,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <QValueAxis>
+#include <QXYSeries>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "devicelink/block_commands.h"
 #include "devicelink/device_data.h"
 #include "devicelink/link_state.h"
 #include "platform/clock.h"
@@ -47,13 +49,12 @@
 #include "platform/main_thread.h"
 #include "platform/port_names.h"
 #include "serial/sio_port.h"
-#include "devicelink/block_commands.h"
-#include "services/program_texts.h"
-#include "services/block_names.h"
 #include "services/app_state.h"
+#include "services/block_names.h"
 #include "services/data_folders.h"
 #include "services/port_failure.h"
 #include "services/port_opening.h"
+#include "services/program_texts.h"
 #include "services/settings_file.h"
 #include "services/status_note.h"
 #include "services/text_modules.h"
@@ -350,7 +351,7 @@ void ShootTableEditors(const QString& lang) {
   });
   ui::frm_Tabelle->Tag = 0;
   ui::frm_Tabelle->setWindowTitle(lang == "de" ? "Kompressibilitätstabelle 1"
-                                                : "Compressibility table 1");
+                                               : "Compressibility table 1");
   ui::ExecModal(*ui::frm_Tabelle);
   ui::frm_UserSatTab->setWindowTitle(lang == "de" ? "Sattdampftabelle" : "Saturated steam table");
   ui::ExecModal(*ui::frm_UserSatTab);
@@ -558,11 +559,23 @@ void ShootRunStates(ui::Tfrm_Main& w, const QString& lang) {
   const std::string panel = w.StatusPanel(0);
   w.SetStatusPanel(0, services::ProgramText(services::text_id::kClosingAfterTransfer));
   Save(w, prefix + "closing-waits");
+  // A command kept for COM1's device and not carried out after a port change,
+  // and the note after a set that went out only in part.
+  QString group;
+  for (QWidget* p = f->ComboPT1; p != nullptr && group.isEmpty(); p = p->parentWidget()) {
+    if (auto* box = qobject_cast<QGroupBox*>(p)) group = box->title().trimmed();
+  }
+  const QString page = f->NBParameter->tabText(f->NBParameter->indexOf(f->TabPar1)).remove('&');
+  services::ShowStatusNote(services::TStatusNote::Text(
+      services::text_id::kNotCarriedOut, {(page + ", " + group).toStdString(), "COM1"}));
+  Save(w, prefix + "not-carried-out");
+  services::ShowStatusNote(services::TStatusNote::Text(services::text_id::kPartOfSetSent));
+  Save(w, prefix + "part-of-set");
   w.SetStatusPanel(0, panel);
-  const std::string blocks = services::BlockNames(
-      {devicelink::BlockAddressOf(devicelink::TempParams[1]),
-       devicelink::BlockAddressOf(devicelink::AlarmParams[1]),
-       devicelink::BlockAddressOf(devicelink::OutputParams[2])});
+  const std::string blocks =
+      services::BlockNames({devicelink::BlockAddressOf(devicelink::TempParams[1]),
+                            devicelink::BlockAddressOf(devicelink::AlarmParams[1]),
+                            devicelink::BlockAddressOf(devicelink::OutputParams[2])});
   const auto close_box = [](QWidget& d) {
     if (auto* dialog = qobject_cast<QDialog*>(&d)) dialog->reject();
   };

@@ -433,12 +433,7 @@ class CommandGateTest : public QObject {
     flowsim::FlowSimulator& com1 = world->Device();
     flowsim::FlowSimulator& com2 = world->StartOtherDevice(2);
     ShowPage(w, command.startsWith("radio") ? f.TabParSystem : f.TabPar1);
-    world->modal_scripts["TEinst"] = [](QDialog& d) {
-      auto& e = static_cast<TEinst&>(d);
-      e.Form()->Zustand_Grp->SetItemIndex(1);
-      e.Form()->Com_Grp->SetItemIndex(1);
-      e.Form()->BtnOk->click();
-    };
+    AnswerSettingsOnline(*world, 1);
     AnswerValueDialog(*world, "42");
     const int line = EditableLine();
     QVERIFY(line >= 0);

@@ -65,12 +65,7 @@ class DeviceBoundariesTest : public QObject {
 
   // The settings dialog: online on port com (0: COM1), OK.
   void ConnectTo(int com) {
-    world->modal_scripts["TEinst"] = [com](QDialog& d) {
-      auto& e = static_cast<TEinst&>(d);
-      e.Form()->Zustand_Grp->SetItemIndex(1);
-      e.Form()->Com_Grp->SetItemIndex(com);
-      e.Form()->BtnOk->click();
-    };
+    AnswerSettingsOnline(*world, com);
     world->Main()->mnu_EinstellungenClick();
   }
 

@@ -129,6 +129,28 @@ class PageLayoutTest : public QObject {
   std::unique_ptr<UiWorld> world;
   QFont machine_font_;
 
+  // The rows of the pages' tests: each medium in each language.
+  static void Media() {
+    QTest::addColumn<bool>("steam");
+    QTest::addColumn<bool>("english");
+    QTest::newRow("gas, German") << false << false;
+    QTest::newRow("gas, English") << false << true;
+    QTest::newRow("steam, German") << true << false;
+    QTest::newRow("steam, English") << true << true;
+  }
+  // Online with the simulated device of the row's medium, in the row's
+  // language, user units on so that the unit page shows its sheets too.
+  Tfrm_Main& StartIn() {
+    QFETCH(bool, steam);
+    QFETCH(bool, english);
+    flowsim::SimulatorOptions options;
+    options.setup.model = steam ? flowsim::DeviceModel::Steam : flowsim::DeviceModel::Gas;
+    Tfrm_Main& w = StartOnlineQuick(*world, options);
+    PutDeviceByte(world->Device(), flowsim::map::kUnitSwitches + 1, 1);
+    if (english) w.mnu_SpracheClick(FormOf(w).mnu_Englisch);
+    return w;
+  }
+
  private slots:
   void initTestCase() {
     machine_font_ = QApplication::font();
@@ -142,24 +164,11 @@ class PageLayoutTest : public QObject {
   void init() { world = std::make_unique<UiWorld>(); }
   void cleanup() { world.reset(); }
 
-  void everyControlWholeInsideItsPage_data() {
-    QTest::addColumn<bool>("steam");
-    QTest::addColumn<bool>("english");
-    QTest::newRow("gas, German") << false << false;
-    QTest::newRow("gas, English") << false << true;
-    QTest::newRow("steam, German") << true << false;
-    QTest::newRow("steam, English") << true << true;
-  }
+  void everyControlWholeInsideItsPage_data() { Media(); }
   void everyControlWholeInsideItsPage() {
     QFETCH(bool, steam);
-    QFETCH(bool, english);
-    flowsim::SimulatorOptions options;
-    options.setup.model = steam ? flowsim::DeviceModel::Steam : flowsim::DeviceModel::Gas;
-    Tfrm_Main& w = StartOnlineQuick(*world, options);
+    Tfrm_Main& w = StartIn();
     Ui::Tfrm_Main& f = FormOf(w);
-    // User units on, so that the unit page shows its sheets too.
-    PutDeviceByte(world->Device(), flowsim::map::kUnitSwitches + 1, 1);
-    if (english) w.mnu_SpracheClick(f.mnu_Englisch);
     QCOMPARE(services::Medium, steam ? 1 : 0);
 
     QStringList outside;
@@ -191,23 +200,10 @@ class PageLayoutTest : public QObject {
   // page may be shown with, every page and each of its frames stands where it
   // stands without a note, and the panel shows what it has room for, the note
   // whole in its tooltip.
-  void everyPageKeepsItsPlaceBesideTheLongestNote_data() {
-    QTest::addColumn<bool>("steam");
-    QTest::addColumn<bool>("english");
-    QTest::newRow("gas, German") << false << false;
-    QTest::newRow("gas, English") << false << true;
-    QTest::newRow("steam, German") << true << false;
-    QTest::newRow("steam, English") << true << true;
-  }
+  void everyPageKeepsItsPlaceBesideTheLongestNote_data() { Media(); }
   void everyPageKeepsItsPlaceBesideTheLongestNote() {
-    QFETCH(bool, steam);
-    QFETCH(bool, english);
-    flowsim::SimulatorOptions options;
-    options.setup.model = steam ? flowsim::DeviceModel::Steam : flowsim::DeviceModel::Gas;
-    Tfrm_Main& w = StartOnlineQuick(*world, options);
+    Tfrm_Main& w = StartIn();
     Ui::Tfrm_Main& f = FormOf(w);
-    PutDeviceByte(world->Device(), flowsim::map::kUnitSwitches + 1, 1);
-    if (english) w.mnu_SpracheClick(f.mnu_Englisch);
     auto* panel = w.findChild<QLabel*>("StatusPanel0");
     QVERIFY(panel != nullptr);
     QStringList moved;

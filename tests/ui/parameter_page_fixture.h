@@ -12,14 +12,16 @@
 
 #include <cstring>
 
-#include "services/port_opening.h"
-#include "ui/pages/operating_pages.h"
 #include "request_trace.h"
+#include "services/port_opening.h"
 #include "ui/input_dialog.h"
+#include "ui/pages/operating_pages.h"
 #include "ui/radio_group.h"
+#include "ui/settings_dialog.h"
 #include "ui_fixture.h"
 #include "ui_input_dialog.h"
 #include "ui_main_window.h"
+#include "ui_settings_dialog.h"
 
 namespace ui::testing {
 
@@ -84,6 +86,16 @@ inline void DoubleClick(QListWidget* list, int row) {
   if (row < 0) {
     list->clearSelection();
   }
+}
+
+// The settings dialog's next use: online on port index com (0: COM1), OK.
+inline void AnswerSettingsOnline(UiWorld& world, int com) {
+  world.modal_scripts["TEinst"] = [com](QDialog& d) {
+    auto& e = static_cast<TEinst&>(d);
+    e.Form()->Zustand_Grp->SetItemIndex(1);
+    e.Form()->Com_Grp->SetItemIndex(com);
+    e.Form()->BtnOk->click();
+  };
 }
 
 // The value dialog's next use types text and presses OK, or cancels.

@@ -34,8 +34,9 @@ void TRun::Rebind() {
   port_ = nullptr;
 }
 
+// No check whether the run is bound already: Admit has just let the request
+// out, so the run had no port yet, or this is its port, open since it bound it.
 void TRun::Bind(const serial::TSioComPort& port) {
-  if (port_ != nullptr) return;
   port_ = &port;
   open_count_ = port.OpenCount();
 }

@@ -92,8 +92,9 @@ class TRun {
   // A block the run skipped (a read it depends on failed).
   void AddNotSent(uint16_t address) { not_sent_.push_back(address); }
 
-  // The exchange's side: whether the request may go out now on the port (and
-  // the run bound to it when it was not yet), and how it ended.
+  // The exchange's side: whether the request may go out now on the port; the
+  // port it goes out on (opened for it when it was closed) bound as the run's;
+  // and how it ended.
   bool Admit(const serial::TSioComPort& port, bool write, uint16_t address);
   // A request that could not go out at all: the link is down (offline, the
   // port vanished) or the run has ended. A write of a run that has begun to

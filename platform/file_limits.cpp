@@ -393,6 +393,7 @@ void WriteFileAtomically(const std::string& path, const std::string& bytes, File
 
 int OpenForWriting(const std::string& path, FileKind kind, bool append) {
   CheckWriteTarget(path, kind);
+  Step(FileStep::kBeforeWriteOpen, path);
   // Not emptied on opening: only once it is known to be a regular file.
   const int fd = ::open(
       path.c_str(),

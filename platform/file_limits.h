@@ -124,9 +124,10 @@ int OpenForWriting(const std::string& path, FileKind kind, bool append);
 void AppendToFile(const std::string& path, const std::string& bytes, FileKind kind);
 
 // Test seam, never set by the program: runs between a look at a name and the step
-// that relies on it (the reader's open, the writer's rename), so that a test can
-// put something else there meanwhile. nullptr removes it.
-enum class FileStep { kBeforeReadOpen, kBeforeRename };
+// that relies on it (the reader's open, the writer's rename, the open of
+// OpenForWriting), so that a test can put something else there meanwhile.
+// nullptr removes it.
+enum class FileStep { kBeforeReadOpen, kBeforeRename, kBeforeWriteOpen };
 void SetFileStepHookForTest(std::function<void(FileStep step, const std::string& path)> hook);
 
 }  // namespace platform

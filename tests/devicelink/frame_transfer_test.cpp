@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <sstream>
 
 #include "devicelink/block_commands.h"
@@ -194,64 +195,99 @@ TEST_F(FrameTransferTest, AWaitBeyondHalfASecondShowsTheHourglass) {
 }
 
 // What a run lets out: a stop ends a run that has not written at its next
-// exchange, and one that writes at its first failure after the stop; a run
-// whose port was opened again sends nothing more, unless it opened the port
+// exchange, and one that writes at its first failure after the stop; the
+// program's close stops every run open, and a run begun inside a stopped one
+// (a modal window's command) is stopped from its start. A run whose port was
+// closed, or opened again, sends nothing more, unless it opened the port
 // itself, and the writes of its set that never went out are named. Refusals
-// send nothing and leave the link and its label alone.
+// send nothing and leave the link, the port and the label alone.
 TEST_F(FrameTransferTest, ARunLetsOutOnlyWhatItMay) {
   const uint16_t gas = 0x80F0;
   const uint16_t temperature = 0x8100;
+  const auto stop = [](TRun& run) { run.Stop(); };
+  // The close while a modal window's command has a run of its own inside.
+  const auto close_from_inside = [](TRun&) {
+    TRun inner;
+    StopRuns();
+  };
   const struct {
     const char* name;
     std::function<void(TRun&)> before;  // inside the run, before the stop
-    bool stop;
-    bool silent_after;                   // the device stops answering after the stop
-    std::function<void(TRun&)> between;  // after the stop (and the silence)
-    std::vector<bool> results;           // gas write or read, then temperature write
-    size_t requests;                     // after before()
+    std::function<void(TRun&)> stop;    // nullptr: not stopped
+    bool silent_after;                  // the device stops answering after the stop
+    bool from_inner;                    // the exchanges are those of a run begun inside it
+    std::vector<bool> results;          // gas write or read, then temperature write
+    size_t requests;                    // after before()
     std::vector<uint16_t> not_sent;
   } cases[] = {
       {"reads, stopped",
        [](TRun&) { ASSERT_TRUE(ReadGasCommon()); },
-       true,
+       stop,
        false,
-       nullptr,
+       false,
+       {false, false},
+       0,
+       {}},
+      {"reads, stopped by the close while a run inside it was open",
+       [](TRun&) { ASSERT_TRUE(ReadGasCommon()); },
+       close_from_inside,
+       false,
+       false,
+       {false, false},
+       0,
+       {}},
+      {"reads, stopped, a run begun inside it",
+       [](TRun&) { ASSERT_TRUE(ReadGasCommon()); },
+       stop,
+       false,
+       true,
        {false, false},
        0,
        {}},
       {"writes, stopped, the device answers",
        [](TRun&) { ASSERT_TRUE(WriteGasCommon()); },
-       true,
+       stop,
        false,
-       nullptr,
+       false,
        {true, true},
        2,
        {}},
       {"writes, stopped, the device goes silent",
        [](TRun&) { ASSERT_TRUE(WriteGasCommon()); },
+       stop,
        true,
-       true,
-       nullptr,
+       false,
        {false, false},
        4,
        {gas, temperature}},
       {"writes, not stopped, the device goes silent",
        [](TRun&) { ASSERT_TRUE(WriteGasCommon()); },
-       false,
-       true,
        nullptr,
+       true,
+       false,
        {false, false},
        8,
        {gas, temperature}},
+      {"the port closed, the link still up",
+       [this](TRun&) {
+         ASSERT_TRUE(ReadGasCommon());
+         port_->SetOpen(false);
+       },
+       nullptr,
+       false,
+       false,
+       {false, false},
+       0,
+       {temperature}},
       {"the port opened again",
        [this](TRun&) {
          ASSERT_TRUE(ReadGasCommon());
          port_->SetOpen(false);
          port_->SetOpen(true);
        },
-       false,
-       false,
        nullptr,
+       false,
+       false,
        {false, false},
        0,
        {temperature}},
@@ -262,9 +298,9 @@ TEST_F(FrameTransferTest, ARunLetsOutOnlyWhatItMay) {
          port_->SetOpen(true);
          run.Rebind();
        },
-       false,
-       false,
        nullptr,
+       false,
+       false,
        {true, true},
        2,
        {}},
@@ -273,12 +309,15 @@ TEST_F(FrameTransferTest, ARunLetsOutOnlyWhatItMay) {
     SCOPED_TRACE(c.name);
     sim_->ClearFaults();
     testing::TOwnSet own_set;
-    TRun& run = own_set.run;
-    c.before(run);
+    c.before(own_set.run);
+    const bool open = port_->Open();
     sim_->ClearRequests();
     window_.label = "untouched";
-    if (c.stop) run.Stop();
+    if (c.stop) c.stop(own_set.run);
     if (c.silent_after) sim_->InjectFault(FaultKind::NoAnswer, 1000);
+    std::optional<testing::TOwnSet> inner;
+    if (c.from_inner) inner.emplace();
+    TRun& run = inner ? inner->run : own_set.run;
     const bool first = run.Writing() ? WriteGasCommon() : ReadGasCommon();
     const bool second = WriteTempParams(0);
     EXPECT_EQ((std::vector<bool>{first, second}), c.results);
@@ -286,6 +325,7 @@ TEST_F(FrameTransferTest, ARunLetsOutOnlyWhatItMay) {
     EXPECT_EQ(run.NotSent(), c.not_sent);
     if (c.requests == 0) {
       EXPECT_EQ(window_.label, "untouched");
+      EXPECT_EQ(port_->Open(), open);
     }
     EXPECT_TRUE(DeviceOnline);
   }

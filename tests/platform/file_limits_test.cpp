@@ -2,6 +2,7 @@
 // written, without ever blocking, and nothing larger than a reader's limit is read.
 #include "platform/file_limits.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 
 #include "platform/ini_file.h"
 #include "tests/platform/child_run.h"
+#include "tests/platform/file_size_limit.h"
 #include "tests/platform/odd_files.h"
 #include "tests/platform/temp_folder.h"
 
@@ -212,9 +214,15 @@ TEST(FileLimits, WritersOnLinksAndWriteProtectedFiles) {
     WriteBytes(dir / "ro.txt", "old");
     ASSERT_EQ(::chmod((dir / "ro.txt").c_str(), 0444), 0);
     testing::MakeLink("ro.txt", dir / "link-ro.txt");
+    // No room for the new content: the refusal comes before anything is
+    // written, so it names the protection, not a write that failed.
+    const auto write_without_room = [&write](const std::string& p) {
+      testing::TFileSizeLimit no_room(1);
+      write(p);
+    };
     for (const char* name : {"ro.txt", "link-ro.txt"}) {
       try {
-        write(dir / name);
+        write_without_room(dir / name);
         ADD_FAILURE() << name << " written";
       } catch (const FileError& e) {
         EXPECT_EQ(e.Fault(), FileFault::kWriteProtected) << name;
@@ -288,30 +296,60 @@ TEST(FileLimits, TheReaderChecksWhatItOpened) {
   SetFileStepHookForTest(nullptr);
 }
 
-// The rename needs only the folder's permission: what stands at the target is
-// looked at once more just before it. A FIFO or a write-protected file put there
-// while the new content was written stays, and no temporary file is left.
-TEST(FileLimits, TheWriterChecksTheTargetOnceMoreBeforeTheRename) {
+// What stands at the target is looked at once more where a writer relies on it:
+// just before the rename, which needs only the folder's permission, and on the
+// descriptor OpenForWriting opened. A FIFO (one with a reader, which an open
+// for writing does not refuse), a device or a write-protected file put there
+// meanwhile stays as it is and gets nothing, and no temporary file is left.
+TEST(FileLimits, TheWritersCheckTheTargetOnceMoreWhereTheyRelyOnIt) {
+  TempFolder elsewhere;
+  const std::string device = testing::OwnCharDevice(elsewhere);
+  int reader = -1;  // of the FIFO put at the target
+  const std::function<void(const std::string&)> replace = [](const std::string& p) {
+    WriteFileAtomically(p, "new", FileKind::kParameterFile);
+  };
+  const std::function<void(const std::string&)> append = [](const std::string& p) {
+    AppendToFile(p, "new", FileKind::kLogFile);
+  };
+  const std::function<void(const std::string&)> empty_and_write = [](const std::string& p) {
+    const int fd = OpenForWriting(p, FileKind::kLogFile, false);
+    EXPECT_EQ(::write(fd, "new", 3), 3);
+    ::close(fd);
+  };
+  const auto fifo = [](const TempFolder&, const std::string& target) {
+    ASSERT_EQ(::unlink(target.c_str()), 0);
+    testing::MakeFifo(target);
+  };
   struct Case {
     const char* what;
+    const std::function<void(const std::string&)>& write;
+    FileStep step;
     std::function<void(const TempFolder&, const std::string&)> swap;
     FileFault fault;
-    const char* after;
+    std::string after;
   };
   const Case cases[] = {
-      {"a FIFO",
-       [](const TempFolder&, const std::string& target) {
-         ASSERT_EQ(::unlink(target.c_str()), 0);
-         testing::MakeFifo(target);
-       },
-       FileFault::kNotRegular, "FIFO"},
-      {"a write-protected file",
+      {"replaced: a FIFO", replace, FileStep::kBeforeRename, fifo, FileFault::kNotRegular, "FIFO"},
+      {"replaced: a write-protected file", replace, FileStep::kBeforeRename,
        [](const TempFolder& dir, const std::string& target) {
          WriteBytes(dir / "other", "other");
          ASSERT_EQ(::chmod((dir / "other").c_str(), 0444), 0);
          ASSERT_EQ(::rename((dir / "other").c_str(), target.c_str()), 0);
        },
        FileFault::kWriteProtected, "file other"},
+      {"appended: a FIFO with a reader", append, FileStep::kBeforeWriteOpen,
+       [&](const TempFolder& dir, const std::string& target) {
+         fifo(dir, target);
+         reader = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+         ASSERT_GE(reader, 0);
+       },
+       FileFault::kNotRegular, "FIFO"},
+      {"emptied: a link to a device", empty_and_write, FileStep::kBeforeWriteOpen,
+       [&](const TempFolder&, const std::string& target) {
+         ASSERT_EQ(::unlink(target.c_str()), 0);
+         testing::MakeLink(device, target);
+       },
+       FileFault::kNotRegular, "link to " + device},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -319,10 +357,10 @@ TEST(FileLimits, TheWriterChecksTheTargetOnceMoreBeforeTheRename) {
     const std::string target = dir / "a.PEG";
     WriteBytes(target, "old");
     SetFileStepHookForTest([&](FileStep step, const std::string& path) {
-      if (step == FileStep::kBeforeRename && path == target) c.swap(dir, target);
+      if (step == c.step && path == target) c.swap(dir, target);
     });
     try {
-      WriteFileAtomically(target, "new", FileKind::kParameterFile);
+      c.write(target);
       ADD_FAILURE() << "written";
     } catch (const FileError& e) {
       EXPECT_EQ(e.Fault(), c.fault);
@@ -331,7 +369,14 @@ TEST(FileLimits, TheWriterChecksTheTargetOnceMoreBeforeTheRename) {
     SetFileStepHookForTest(nullptr);
     EXPECT_EQ(Describe(target), c.after);
     EXPECT_EQ(dir.List(), std::vector<std::string>{"a.PEG"});
+    if (reader >= 0) {
+      char byte;
+      EXPECT_LE(::read(reader, &byte, 1), 0) << "the FIFO got something";
+      ::close(reader);
+      reader = -1;
+    }
   }
+  EXPECT_TRUE(testing::IsCharDevice(device));
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "devicelink/device_run.h"
 #include "devicelink/block_commands.h"
+#include "devicelink/device_run.h"
 #include "services/app_state.h"
 #include "tests/devicelink/link_fixture.h"
 
@@ -294,6 +294,28 @@ TEST_F(BulkTransferTest, WriteAllCountsFailuresAndNamesTheBlocksNotSent) {
   EXPECT_EQ(trace_window_.label, "ONLINE");
   EXPECT_EQ(trace_window_.progress_events.back(), "hide");
   EXPECT_EQ(trace_window_.cursors.back(), TCursorShape::Default);
+}
+
+// The close asked while the command read the device's system block (File, New)
+// ends the run before its set begins: the set ends at once, with no pause and
+// no step, the device keeps its own set whole, so no block is named as not
+// sent, and the record is left as it was.
+TEST_F(BulkTransferTest, WriteAllEndsAtOnceWhenTheCloseCameBeforeItsFirstWrite) {
+  sim_->WriteMemory(0x80A2, Bytes({0x01}));
+  devicelink::TRun run;
+  ui_.Post([] { devicelink::StopRuns(); });
+  ASSERT_TRUE(devicelink::ReadSystemParams());
+  devicelink::SystemParams.Kind = 0x07;  // the set to send
+  const devicelink::TSystemSettings before = devicelink::SystemParams;
+  ClearTrace();
+
+  WriteAllParameters();
+
+  EXPECT_EQ(Trace(), std::vector<std::string>{});
+  EXPECT_EQ(run.NotSent(), std::vector<uint16_t>{});
+  EXPECT_EQ(devicelink::SystemParams.Kind, before.Kind);
+  EXPECT_EQ(devicelink::SystemParams.KindMask, before.KindMask);
+  EXPECT_EQ(trace_window_.progress_events.back(), "hide");
 }
 
 TEST_F(BulkTransferTest, WriteAllRefusesABadBaudIndexBeforeAnyTraffic) {

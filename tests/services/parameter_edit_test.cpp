@@ -5,11 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "devicelink/block_commands.h"
+#include "devicelink/device_run.h"
 #include "devicelink/link_state.h"
 #include "devicelink/window_scopes.h"
 #include "platform/clock.h"
 #include "platform/main_thread.h"
+#include "services/status_note.h"
 #include "tests/devicelink/link_fixture.h"
+#include "tests/services/fake_app_window.h"
 
 namespace services {
 namespace {
@@ -131,6 +135,49 @@ TEST_F(EditPathTest, CursorScopesNest) {
   ASSERT_EQ(window_.cursors.size(), 2u);
   EXPECT_EQ(window_.cursors[0], devicelink::TCursorShape::HourGlass);
   EXPECT_EQ(window_.cursors[1], devicelink::TCursorShape::Default);
+}
+
+// An event on a page whose records the device did not report reads the page
+// first. A read that fails says so in the status bar; one that the program's
+// close ended is no failure of the device and says nothing.
+class ActedOnTest : public devicelink::testing::LinkTest {
+ protected:
+  services::testing::FakeAppWindow app_;
+};
+
+TEST_F(ActedOnTest, APageReadThatFailsIsReportedOneTheCloseEndedIsNot) {
+  const std::vector<uint16_t> blocks = {devicelink::BlockAddressOf(devicelink::TempParams[0]),
+                                        devicelink::BlockAddressOf(devicelink::PressureParams[0])};
+  const struct {
+    const char* name;
+    bool device_silent;
+    bool close_during_read;  // asked while the first block is read
+    TActedOn acted;
+    uint64_t notes;
+  } cases[] = {
+      {"the device does not answer", true, false, TActedOn::kUnread, 1},
+      {"the close ends the read", false, true, TActedOn::kEnded, 0},
+  };
+  devicelink::TransferTimeout = 60;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    devicelink::ForgetReported();
+    sim_->ClearFaults();
+    if (c.device_silent) {
+      sim_->InjectFaultAt(flowsim::FaultKind::NoAnswer, blocks[0], flowsim::kEveryFrame);
+    }
+    app_.panels.clear();
+    const uint64_t notes = StatusNotesShown();
+    devicelink::TRun run;
+    if (c.close_during_read) ui_.Post([] { devicelink::StopRuns(); });
+    const TActedOn acted = ActedOnDeviceValues(blocks, [] {
+      devicelink::ReadTempParams(0);
+      devicelink::ReadPressureParams(0);
+    });
+    EXPECT_EQ(acted, c.acted);
+    EXPECT_EQ(StatusNotesShown() - notes, c.notes);
+    EXPECT_EQ(app_.panels.count(0), c.notes);
+  }
 }
 
 }  // namespace

@@ -126,8 +126,9 @@ int32_t WriteAllParameters() {
   // limited to them.
   const TSystemSettings copy = SystemParams;
   run(ReadSystemParams());
-  // Closed before anything was sent: the device keeps its set whole.
-  if (command->Ended()) {
+  // Closed before anything was sent (before the read, or while it waited):
+  // the device keeps its set whole.
+  if (command->StopAsked()) {
     SystemParams = copy;
     return run.Failed();
   }

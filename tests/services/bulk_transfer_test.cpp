@@ -301,21 +301,35 @@ TEST_F(BulkTransferTest, WriteAllCountsFailuresAndNamesTheBlocksNotSent) {
 // no step, the device keeps its own set whole, so no block is named as not
 // sent, and the record is left as it was.
 TEST_F(BulkTransferTest, WriteAllEndsAtOnceWhenTheCloseCameBeforeItsFirstWrite) {
-  sim_->WriteMemory(0x80A2, Bytes({0x01}));
-  devicelink::TRun run;
-  ui_.Post([] { devicelink::StopRuns(); });
-  ASSERT_TRUE(devicelink::ReadSystemParams());
-  devicelink::SystemParams.Kind = 0x07;  // the set to send
-  const devicelink::TSystemSettings before = devicelink::SystemParams;
-  ClearTrace();
+  // Closed before the set began, or while its own read of the system block
+  // waited for the device: that read is all that goes out, nothing is named as
+  // not sent, and the record is as it was.
+  for (bool during_the_read : {false, true}) {
+    SCOPED_TRACE(during_the_read ? "closed during the set's read" : "closed before the set");
+    sim_->WriteMemory(0x80A2, Bytes({0x01}));
+    devicelink::TRun run;
+    if (during_the_read) {
+      // Past the set's first pump (its progress bar), so inside its read.
+      ui_.Post([this] { ui_.Post([] { devicelink::StopRuns(); }); });
+    } else {
+      ui_.Post([] { devicelink::StopRuns(); });
+    }
+    if (!during_the_read) {
+      ASSERT_TRUE(devicelink::ReadSystemParams());
+    }
+    devicelink::SystemParams.Kind = 0x07;  // the set to send
+    const devicelink::TSystemSettings before = devicelink::SystemParams;
+    ClearTrace();
 
-  WriteAllParameters();
+    WriteAllParameters();
 
-  EXPECT_EQ(Trace(), std::vector<std::string>{});
-  EXPECT_EQ(run.NotSent(), std::vector<uint16_t>{});
-  EXPECT_EQ(devicelink::SystemParams.Kind, before.Kind);
-  EXPECT_EQ(devicelink::SystemParams.KindMask, before.KindMask);
-  EXPECT_EQ(trace_window_.progress_events.back(), "hide");
+    EXPECT_EQ(Trace(), during_the_read ? std::vector<std::string>{Name('R', 0x80A0)}
+                                       : std::vector<std::string>{});
+    EXPECT_EQ(run.NotSent(), std::vector<uint16_t>{});
+    EXPECT_EQ(devicelink::SystemParams.Kind, before.Kind);
+    EXPECT_EQ(devicelink::SystemParams.KindMask, before.KindMask);
+    EXPECT_EQ(trace_window_.progress_events.back(), "hide");
+  }
 }
 
 TEST_F(BulkTransferTest, WriteAllRefusesABadBaudIndexBeforeAnyTraffic) {

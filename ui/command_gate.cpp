@@ -157,7 +157,9 @@ void TCommandGate::ResumeLater() {
 
 void TCommandGate::RunNext() {
   run_posted_ = false;
-  if (closing_ || kept_.empty() || Busy()) return;
+  // Nothing is kept once the close is asked: Close empties the list and Later
+  // takes nothing more.
+  if (kept_.empty() || Busy()) return;
   std::function<void()> command = std::move(kept_.front().second);
   kept_.erase(kept_.begin());
   Run(command);

@@ -5,8 +5,10 @@
 // close is asked nothing new starts, a run of reads ends, a set goes out whole
 // to the device it began on (or, the device silent, ends at its first failed
 // block, which is reported), the settings are written and nothing is sent
-// after the end.
+// after the end. Below them, the gate by itself: what it lets run, and when,
+// in the orders of events that the window's tables cannot time.
 #include <QAction>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
@@ -18,15 +20,18 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "devicelink/block_commands.h"
+#include "devicelink/device_run.h"
 #include "devicelink/link_state.h"
 #include "parameter_page_fixture.h"
 #include "platform/text_encoding.h"
 #include "services/parameter_edit.h"
 #include "services/program_texts.h"
 #include "services/text_modules.h"
+#include "ui/command_gate.h"
 #include "ui/pages/circuit_rules.h"
 #include "ui/settings_dialog.h"
 #include "ui/table_editor.h"
@@ -49,7 +54,16 @@ enum class TRunKind {
   kClockSet
 };
 
-enum class TIntruder { kNew, kOtherPort, kLanguage, kClockSet, kListEdit, kClose, kSignal };
+enum class TIntruder {
+  kNew,
+  kOtherPort,
+  kLanguage,
+  kClockSet,
+  kListEdit,
+  kClose,
+  kSignal,
+  kCloseThenSignal
+};
 
 struct TRunSpec {
   bool writes;              // sends what the operator chose (a write run)
@@ -96,6 +110,166 @@ std::vector<uint16_t> WrittenBlocks(flowsim::FlowSimulator& sim) {
 // Silent for two blocks' attempts, then answering again.
 constexpr int kSilentFrames = 8;
 
+// What the gate let run, in order. A body that starts while another one runs
+// (not one that waits in a modal window) is marked "inside".
+class TGateLog {
+ public:
+  std::vector<std::string> lines;
+
+  std::function<void()> Do(const std::string& name) { return With(name, nullptr); }
+  std::function<void()> With(const std::string& name, std::function<void()> then) {
+    return [this, name, then] {
+      lines.push_back(running_ > 0 ? name + " inside" : name);
+      ++running_;
+      if (then) then();
+      --running_;
+    };
+  }
+  // A command that waits in a modal window, where the script runs; the window
+  // stays open until something closes it (two seconds at most).
+  std::function<void()> Modal(const std::string& name, std::function<void(QDialog&)> script) {
+    return [this, name, script] {
+      lines.push_back(name + " opens its window");
+      QDialog dialog;
+      bool stayed = false;
+      QTimer::singleShot(0, &dialog, [&] { script(dialog); });
+      QTimer::singleShot(2000, &dialog, [&] {
+        stayed = true;
+        dialog.reject();
+      });
+      // Waiting for the operator is not running.
+      const int running = std::exchange(running_, 0);
+      ExecModal(dialog);
+      running_ = running;
+      lines.push_back(name + (stayed ? "'s window stayed open" : "'s window closed"));
+    };
+  }
+  // The start-up's body: whether the run its exchanges go in is stopped.
+  std::function<void()> RunState(const std::string& name) {
+    return [this, name] {
+      const devicelink::TRun* run = devicelink::CurrentRun();
+      lines.push_back(name + (run != nullptr && run->StopAsked() ? ", its run stopped"
+                                                                 : ", its run not stopped"));
+    };
+  }
+  void Chosen(bool taken, const std::string& name) {
+    if (!taken) lines.push_back(name + " dropped");
+  }
+
+ private:
+  int running_ = 0;
+};
+
+// The keys of the commands (their controls).
+const char kA = 'A', kB = 'B', kC = 'C';
+
+struct TGateCase {
+  const char* name;
+  std::function<void(TCommandGate&, TGateLog&)> act;
+  // What ran, in order; then "<key> kept" for each key still kept at the end.
+  const char* ran;
+};
+
+const std::vector<TGateCase>& GateCases() {
+  using G = TCommandGate;
+  using L = TGateLog;
+  static const std::vector<TGateCase> cases = {
+      // Once the close is asked nothing new starts, however it comes.
+      {"a command chosen after the close",
+       [](G& g, L& l) {
+         g.Close(l.Do("ended"));
+         l.Chosen(g.Command(&kB, l.Do("B")), "B");
+       },
+       "ended | B dropped"},
+      {"a page change after the close",
+       [](G& g, L& l) {
+         g.Close(l.Do("ended"));
+         l.Chosen(g.Later(&kB, l.Do("B")), "B");
+       },
+       "ended | B dropped"},
+      {"a tick after the close",
+       [](G& g, L& l) {
+         g.Close(l.Do("ended"));
+         g.Tick(l.Do("tick"));
+       },
+       "ended"},
+      {"a call posted, then the close",
+       [](G& g, L& l) {
+         g.Post(l.Do("posted"));
+         g.Close(l.Do("ended"));
+       },
+       "ended"},
+      {"the start-up after the close",
+       [](G& g, L& l) {
+         g.Close(l.Do("ended"));
+         g.RunNow(l.RunState("start-up"));
+       },
+       "ended | start-up, its run stopped"},
+      // What was kept goes with the close.
+      {"a command kept for its turn, then the close",
+       [](G& g, L& l) {
+         l.Chosen(g.Later(&kB, l.Do("B")), "B");
+         g.Close(l.Do("ended"));
+       },
+       "ended"},
+      {"a command kept behind a running one, then the close",
+       [](G& g, L& l) {
+         g.Command(&kA, l.With("A", [&g, &l] {
+           l.Chosen(g.Command(&kB, l.Do("B")), "B");
+           g.Close(l.Do("ended"));
+         }));
+       },
+       "A | ended"},
+      {"the close asked twice while a command runs",
+       [](G& g, L& l) {
+         g.Command(&kA, l.With("A", [&g, &l] {
+           g.Close(l.Do("ended"));
+           g.Close(l.Do("ended again"));
+         }));
+       },
+       "A | ended"},
+      // The modal window a command waits on.
+      {"the close while a command waits in its window",
+       [](G& g, L& l) {
+         g.Command(&kA, l.Modal("A", [&g, &l](QDialog&) { g.Close(l.Do("ended")); }));
+       },
+       "A opens its window | A's window closed | ended"},
+      {"the close inside a command of the window",
+       [](G& g, L& l) {
+         g.Command(&kA, l.Modal("A", [&g, &l](QDialog&) {
+           g.DialogCommand(l.With("B", [&g, &l] { g.Close(l.Do("ended")); }));
+         }));
+       },
+       "A opens its window | B | A's window closed | ended"},
+      {"a button of the window after the close",
+       [](G& g, L& l) {
+         g.Command(&kA, l.Modal("A", [&g, &l](QDialog&) {
+           g.Close(l.Do("ended"));
+           g.DialogCommand(l.Do("B"));
+         }));
+       },
+       "A opens its window | A's window closed | ended"},
+      {"a button of the window while another of its commands runs",
+       [](G& g, L& l) {
+         g.Command(&kA, l.Modal("A", [&g, &l](QDialog& d) {
+           g.DialogCommand(l.With("B", [&g, &l] { g.DialogCommand(l.Do("C")); }));
+           d.reject();
+         }));
+       },
+       "A opens its window | B | A's window closed"},
+      // A page change kept for its turn, and a command chosen before the turn
+      // comes: the command runs now, and the kept one, whose turn comes while
+      // the command waits for the device, runs after it.
+      {"a kept command's turn while another runs",
+       [](G& g, L& l) {
+         l.Chosen(g.Later(&kB, l.Do("B")), "B");
+         g.Command(&kC, l.With("C", [] { QTest::qWait(20); }));
+       },
+       "C | B"},
+  };
+  return cases;
+}
+
 }  // namespace
 
 class CommandGateTest : public QObject {
@@ -109,7 +283,7 @@ class CommandGateTest : public QObject {
     bool after_trigger;
   };
 
-  void Rows() {
+  void Rows(TRunKind run) {
     QTest::addColumn<int>("intruder_code");
     QTest::addColumn<bool>("silent");
     const std::pair<TIntruder, const char*> intruders[] = {
@@ -128,6 +302,13 @@ class CommandGateTest : public QObject {
         QTest::newRow(row.c_str()) << int(intruder) << silent;
       }
     }
+    // A signal while a close from the window waits: the operator is still at
+    // the screen, and the report of what the silent device did not take is
+    // still shown.
+    if (Spec(run).report_when_silent) {
+      QTest::newRow("the close from the window, then SIGTERM, the device goes silent")
+          << int(TIntruder::kCloseThenSignal) << true;
+    }
   }
 
   // The temperature line of circuit 1 that opens the value dialog.
@@ -143,7 +324,9 @@ class CommandGateTest : public QObject {
     QFETCH(bool, silent);
     const auto intruder = static_cast<TIntruder>(intruder_code);
     const TRunSpec spec = Spec(run);
-    const bool closes = intruder == TIntruder::kClose || intruder == TIntruder::kSignal;
+    const bool from_window =
+        intruder == TIntruder::kClose || intruder == TIntruder::kCloseThenSignal;
+    const bool closes = from_window || intruder == TIntruder::kSignal;
 
     flowsim::SimulatorOptions options;
     options.setup.model = flowsim::DeviceModel::Steam;
@@ -264,10 +447,14 @@ class CommandGateTest : public QObject {
         case TIntruder::kSignal:
           std::raise(SIGTERM);
           break;
+        case TIntruder::kCloseThenSignal:
+          w.close();
+          std::raise(SIGTERM);
+          break;
       }
     };
     size_t at_trigger = 0;
-    bool closing_said = intruder != TIntruder::kClose;
+    bool closing_said = !from_window;
     QElapsedTimer since_trigger;
     QTimer poll;
     poll.setInterval(2);
@@ -280,7 +467,7 @@ class CommandGateTest : public QObject {
       if (silent) com1.InjectFault(flowsim::FaultKind::NoAnswer, kSilentFrames);
       intrude();
       // A close that waits for the run says so.
-      if (intruder == TIntruder::kClose && w.Gate().Busy()) {
+      if (from_window && w.Gate().Busy()) {
         closing_said =
             w.StatusPanel(0) == services::ProgramText(services::text_id::kClosingAfterTransfer);
       }
@@ -325,7 +512,7 @@ class CommandGateTest : public QObject {
       for (const TShown& s : shown) {
         if (s.after_trigger) after.push_back(s.what);
       }
-      if (reported && intruder == TIntruder::kClose) {
+      if (reported && from_window) {
         QCOMPARE(after.size(), size_t{1});
         QVERIFY(after[0].find(platform::Cp1252ToUtf8(report_head)) != std::string::npos);
       } else {
@@ -398,6 +585,7 @@ class CommandGateTest : public QObject {
         break;
       case TIntruder::kClose:
       case TIntruder::kSignal:
+      case TIntruder::kCloseThenSignal:
         break;
     }
     // The other port never gets a write.
@@ -503,23 +691,49 @@ class CommandGateTest : public QObject {
     QCOMPARE(f.ComboPT1->currentIndex(), second);
   }
 
-  void duringAPageRefresh_data() { Rows(); }
+  // The gate by itself, on a bare owner, with real modal windows.
+  void theGateByItself_data() {
+    QTest::addColumn<int>("index");
+    for (size_t i = 0; i < GateCases().size(); ++i) {
+      QTest::newRow(GateCases()[i].name) << int(i);
+    }
+  }
+  void theGateByItself() {
+    QFETCH(int, index);
+    const TGateCase& c = GateCases().at(static_cast<size_t>(index));
+    // Real modal windows, which wait until something closes them.
+    SetModalHook(nullptr);
+    TGateLog log;
+    QObject owner;
+    auto* gate = new TCommandGate(&owner);
+    c.act(*gate, log);
+    // What was posted meanwhile.
+    QTest::qWait(50);
+    for (const char* key : {&kA, &kB, &kC}) {
+      if (gate->Keeps(key)) log.lines.push_back(std::string(1, *key) + " kept");
+    }
+    std::string ran;
+    for (const std::string& line : log.lines) ran += (ran.empty() ? "" : " | ") + line;
+    QCOMPARE(QString::fromStdString(ran), QString(c.ran));
+  }
+
+  void duringAPageRefresh_data() { Rows(TRunKind::kPageRefresh); }
   void duringAPageRefresh() { Check(TRunKind::kPageRefresh); }
-  void duringTheTrendRead_data() { Rows(); }
+  void duringTheTrendRead_data() { Rows(TRunKind::kTrendRead); }
   void duringTheTrendRead() { Check(TRunKind::kTrendRead); }
-  void duringTheBulkReadForASave_data() { Rows(); }
+  void duringTheBulkReadForASave_data() { Rows(TRunKind::kBulkRead); }
   void duringTheBulkReadForASave() { Check(TRunKind::kBulkRead); }
-  void duringALoad_data() { Rows(); }
+  void duringALoad_data() { Rows(TRunKind::kLoad); }
   void duringALoad() { Check(TRunKind::kLoad); }
-  void duringNew_data() { Rows(); }
+  void duringNew_data() { Rows(TRunKind::kNew); }
   void duringNew() { Check(TRunKind::kNew); }
-  void duringNewsIdentificationCheck_data() { Rows(); }
+  void duringNewsIdentificationCheck_data() { Rows(TRunKind::kNewAsking); }
   void duringNewsIdentificationCheck() { Check(TRunKind::kNewAsking); }
-  void duringATableSend_data() { Rows(); }
+  void duringATableSend_data() { Rows(TRunKind::kTableSend); }
   void duringATableSend() { Check(TRunKind::kTableSend); }
-  void duringATableReceive_data() { Rows(); }
+  void duringATableReceive_data() { Rows(TRunKind::kTableReceive); }
   void duringATableReceive() { Check(TRunKind::kTableReceive); }
-  void duringTheClockSet_data() { Rows(); }
+  void duringTheClockSet_data() { Rows(TRunKind::kClockSet); }
   void duringTheClockSet() { Check(TRunKind::kClockSet); }
 };
 

@@ -138,6 +138,20 @@ class PageLayoutTest : public QObject {
     QTest::newRow("steam, German") << true << false;
     QTest::newRow("steam, English") << true << true;
   }
+  // Every page of both notebooks, shown and read as a tab click does.
+  static void ForEachPage(Tfrm_Main& w, const std::function<void(QTabWidget*, QWidget*)>& visit) {
+    Ui::Tfrm_Main& f = FormOf(w);
+    for (auto [tab, notebook] :
+         {std::pair{f.TabBetrieb, f.NBBetrieb}, std::pair{f.TabParameter, f.NBParameter}}) {
+      f.Notebook->setCurrentWidget(tab);
+      for (int i = 0; i < notebook->count(); ++i) {
+        notebook->setCurrentIndex(i);
+        w.NotebookMouseDown(notebook);
+        QApplication::processEvents();
+        visit(notebook, notebook->currentWidget());
+      }
+    }
+  }
   // Online with the simulated device of the row's medium, in the row's
   // language, user units on so that the unit page shows its sheets too.
   Tfrm_Main& StartIn() {
@@ -168,28 +182,19 @@ class PageLayoutTest : public QObject {
   void everyControlWholeInsideItsPage() {
     QFETCH(bool, steam);
     Tfrm_Main& w = StartIn();
-    Ui::Tfrm_Main& f = FormOf(w);
     QCOMPARE(services::Medium, steam ? 1 : 0);
 
     QStringList outside;
     QSet<QString> checked;
-    for (auto [tab, notebook] :
-         {std::pair{f.TabBetrieb, f.NBBetrieb}, std::pair{f.TabParameter, f.NBParameter}}) {
-      f.Notebook->setCurrentWidget(tab);
-      for (int i = 0; i < notebook->count(); ++i) {
-        notebook->setCurrentIndex(i);
-        w.NotebookMouseDown(notebook);
+    ForEachPage(w, [&](QTabWidget*, QWidget* page) {
+      QTabWidget* sheets = page->findChild<QTabWidget*>();
+      const int sheet_count = sheets != nullptr && sheets->isVisible() ? sheets->count() : 1;
+      for (int s = 0; s < sheet_count; ++s) {
+        if (sheet_count > 1) sheets->setCurrentIndex(s);
         QApplication::processEvents();
-        QWidget* page = notebook->currentWidget();
-        QTabWidget* sheets = page->findChild<QTabWidget*>();
-        const int sheet_count = sheets != nullptr && sheets->isVisible() ? sheets->count() : 1;
-        for (int s = 0; s < sheet_count; ++s) {
-          if (sheet_count > 1) sheets->setCurrentIndex(s);
-          QApplication::processEvents();
-          outside << Outside(page, checked);
-        }
+        outside << Outside(page, checked);
       }
-    }
+    });
     for (const char* name : {"ListePG1", "ListePF1", "ListePG2", "ListePF2", "ListeIntegrator2"}) {
       QVERIFY2(checked.contains(name), name);
     }
@@ -208,39 +213,32 @@ class PageLayoutTest : public QObject {
     QVERIFY(panel != nullptr);
     QStringList moved;
     int pages = 0;
-    for (auto [tab, notebook] :
-         {std::pair{f.TabBetrieb, f.NBBetrieb}, std::pair{f.TabParameter, f.NBParameter}}) {
-      f.Notebook->setCurrentWidget(tab);
-      for (int i = 0; i < notebook->count(); ++i) {
-        notebook->setCurrentIndex(i);
-        w.NotebookMouseDown(notebook);
-        QWidget* page = notebook->currentWidget();
-        w.SetStatusPanel(0, "");
-        for (int n = 0; n < 4; ++n) QApplication::processEvents();
-        const QMap<QString, QRect> without = Geometry(page);
-        const std::string note = LongestNote(w, notebook, page);
-        w.SetStatusPanel(0, note);
-        for (int n = 0; n < 4; ++n) QApplication::processEvents();
-        const QMap<QString, QRect> with = Geometry(page);
-        for (auto it = without.begin(); it != without.end(); ++it) {
-          if (with.value(it.key()) == it.value()) continue;
-          QRect a = it.value(), b = with.value(it.key());
-          moved << QString("%1 on %2: %3,%4 %5x%6 without the note, %7,%8 %9x%10 with it")
-                       .arg(it.key(), page->objectName())
-                       .arg(a.x())
-                       .arg(a.y())
-                       .arg(a.width())
-                       .arg(a.height())
-                       .arg(b.x())
-                       .arg(b.y())
-                       .arg(b.width())
-                       .arg(b.height());
-        }
-        const QString fault = Panel0Fault(*panel, QString::fromStdString(note));
-        if (!fault.isEmpty()) moved << page->objectName() + ": panel 0 " + fault;
-        ++pages;
+    ForEachPage(w, [&](QTabWidget* notebook, QWidget* page) {
+      w.SetStatusPanel(0, "");
+      for (int n = 0; n < 4; ++n) QApplication::processEvents();
+      const QMap<QString, QRect> without = Geometry(page);
+      const std::string note = LongestNote(w, notebook, page);
+      w.SetStatusPanel(0, note);
+      for (int n = 0; n < 4; ++n) QApplication::processEvents();
+      const QMap<QString, QRect> with = Geometry(page);
+      for (auto it = without.begin(); it != without.end(); ++it) {
+        if (with.value(it.key()) == it.value()) continue;
+        QRect a = it.value(), b = with.value(it.key());
+        moved << QString("%1 on %2: %3,%4 %5x%6 without the note, %7,%8 %9x%10 with it")
+                     .arg(it.key(), page->objectName())
+                     .arg(a.x())
+                     .arg(a.y())
+                     .arg(a.width())
+                     .arg(a.height())
+                     .arg(b.x())
+                     .arg(b.y())
+                     .arg(b.width())
+                     .arg(b.height());
       }
-    }
+      const QString fault = Panel0Fault(*panel, QString::fromStdString(note));
+      if (!fault.isEmpty()) moved << page->objectName() + ": panel 0 " + fault;
+      ++pages;
+    });
     QCOMPARE(pages, f.NBBetrieb->count() + f.NBParameter->count());
     QVERIFY2(moved.isEmpty(), qPrintable(moved.join("\n")));
   }

@@ -9,12 +9,16 @@ namespace devicelink {
 namespace {
 // Runs live on the UI thread, as every exchange does.
 TRun* g_innermost = nullptr;
+
+TDeviceId DeviceOn(const serial::TSioComPort& port) {
+  return {&port, port.OpenCount(), port.ComNumber()};
+}
 }  // namespace
 
 TDeviceId ConnectedDevice() {
   const serial::TSioComPort* port = ComPort();
   if (port == nullptr || !port->Open()) return {};
-  return {port, port->OpenCount(), port->ComNumber()};
+  return DeviceOn(*port);
 }
 
 TRun::TRun() : outer_(g_innermost) {
@@ -31,19 +35,17 @@ TRun::~TRun() {
 }
 
 void TRun::Rebind() {
-  port_ = nullptr;
+  device_ = {};
 }
 
 // No check whether the run is bound already: Admit has just let the request
 // out, so the run had no port yet, or this is its port, open since it bound it.
 void TRun::Bind(const serial::TSioComPort& port) {
-  port_ = &port;
-  open_count_ = port.OpenCount();
+  device_ = DeviceOn(port);
 }
 
 bool TRun::Admit(const serial::TSioComPort& port, bool write, uint16_t address) {
-  if (!ended_ && port_ != nullptr &&
-      (port_ != &port || !port.Open() || port.OpenCount() != open_count_)) {
+  if (!ended_ && !device_.Empty() && (!port.Open() || DeviceOn(port) != device_)) {
     ended_ = true;
   }
   if (!ended_ && stop_ && !writing_) ended_ = true;

@@ -106,8 +106,7 @@ class TRun {
  private:
   friend void StopRuns();
   TRun* outer_;
-  const serial::TSioComPort* port_ = nullptr;
-  uint32_t open_count_ = 0;
+  TDeviceId device_;  // empty until the run's first request goes out
   bool whole_set_ = false;
   bool stop_ = false;
   bool writing_ = false;

@@ -77,8 +77,13 @@ namespace {
 
 constexpr uint32_t kSplashMs = 3000;
 
-// A control as the operator sees it, to name its command: the page it stands
-// on, the group around it and its own caption (a menu item's or a button's).
+QColor ColourOf(uint32_t bgr) {
+  return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                static_cast<int>((bgr >> 16) & 0xFF));
+}
+
+}  // namespace
+
 std::string CommandCaption(const QObject* control) {
   QStringList parts;
   if (const auto* action = qobject_cast<const QAction*>(control)) {
@@ -103,13 +108,6 @@ std::string CommandCaption(const QObject* control) {
   parts.removeAll(QString());
   return parts.join(", ").toStdString();
 }
-
-QColor ColourOf(uint32_t bgr) {
-  return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
-                static_cast<int>((bgr >> 16) & 0xFF));
-}
-
-}  // namespace
 
 Tfrm_Main::Tfrm_Main(std::string program_folder, QWidget* parent)
     : QMainWindow(parent),

@@ -212,6 +212,10 @@ class Tfrm_Main : public QMainWindow,
   std::optional<platform::LocalDateTime> link_lost_since_;
 };
 
+// A control as the operator sees it, to name its command: the page it stands
+// on, the group around it and its own caption (a menu item's or a button's).
+std::string CommandCaption(const QObject* control);
+
 // The one main window while it exists.
 extern Tfrm_Main* frm_Main;
 

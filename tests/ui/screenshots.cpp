@@ -561,13 +561,8 @@ void ShootRunStates(ui::Tfrm_Main& w, const QString& lang) {
   Save(w, prefix + "closing-waits");
   // A command kept for COM1's device and not carried out after a port change,
   // and the note after a set that went out only in part.
-  QString group;
-  for (QWidget* p = f->ComboPT1; p != nullptr && group.isEmpty(); p = p->parentWidget()) {
-    if (auto* box = qobject_cast<QGroupBox*>(p)) group = box->title().trimmed();
-  }
-  const QString page = f->NBParameter->tabText(f->NBParameter->indexOf(f->TabPar1)).remove('&');
-  services::ShowStatusNote(services::TStatusNote::Text(
-      services::text_id::kNotCarriedOut, {(page + ", " + group).toStdString(), "COM1"}));
+  services::ShowStatusNote(services::TStatusNote::Text(services::text_id::kNotCarriedOut,
+                                                       {ui::CommandCaption(f->ComboPT1), "COM1"}));
   Save(w, prefix + "not-carried-out");
   services::ShowStatusNote(services::TStatusNote::Text(services::text_id::kPartOfSetSent));
   Save(w, prefix + "part-of-set");

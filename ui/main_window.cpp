@@ -511,13 +511,22 @@ void Tfrm_Main::ShowWhatTheDeviceReported() {
   std::vector<uint16_t> unread;
   bool failed = false;
   if (group != nullptr) {
+    // Each control with the blocks of its own that are unread.
+    std::vector<std::pair<QWidget*, std::vector<uint16_t>>> controls;
     for (const auto& [block, control] : group->RecordControls(page)) {
-      if (!devicelink::DeviceOnline || devicelink::Reported(block)) {
-        ShowWithValues(control);
-        continue;
-      }
-      ShowWithoutValues(control);
+      auto at = std::find_if(controls.begin(), controls.end(),
+                             [control = control](const auto& c) { return c.first == control; });
+      if (at == controls.end()) at = controls.insert(controls.end(), {control, {}});
+      if (!devicelink::DeviceOnline || devicelink::Reported(block)) continue;
+      at->second.push_back(block);
       if (std::find(unread.begin(), unread.end(), block) == unread.end()) unread.push_back(block);
+    }
+    for (const auto& [control, blocks] : controls) {
+      if (blocks.empty()) {
+        ShowWithValues(control);
+      } else {
+        group->ShowUnread(control, blocks);
+      }
     }
     failed = devicelink::DeviceOnline && group->ReadFailed(page);
   }

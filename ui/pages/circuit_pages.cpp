@@ -250,15 +250,6 @@ void TCircuitPages::Refresh(QWidget* page) {
   ShowPulse(c);
 }
 
-std::vector<uint16_t> TCircuitPages::Records(QWidget* page) const {
-  const size_t c = page == Form().TabPar2 ? 1 : 0;
-  using dl::BlockAddressOf;
-  return {BlockAddressOf(dl::TempParams[c]),       BlockAddressOf(dl::PressureParams[c]),
-          BlockAddressOf(dl::FlowParams[c]),       BlockAddressOf(dl::FlowParams2[c]),
-          BlockAddressOf(dl::MediumParams[c]),     BlockAddressOf(dl::GasCommon),
-          BlockAddressOf(dl::SupplyValues[c]),     BlockAddressOf(dl::PulseOutputParams[c])};
-}
-
 std::vector<std::pair<uint16_t, QWidget*>> TCircuitPages::RecordControls(QWidget* page) const {
   const int c = page == Form().TabPar2 ? 1 : 0;
   const size_t i = static_cast<size_t>(c);

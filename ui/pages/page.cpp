@@ -1,8 +1,37 @@
 #include "ui/pages/page.h"
 
+#include <QWidget>
+
+#include <algorithm>
 #include <stdexcept>
 
+#include "ui/pages/page_controls.h"
+
 namespace ui {
+
+std::vector<uint16_t> TPage::Records(QWidget* page) const {
+  std::vector<uint16_t> blocks;
+  for (const auto& [block, control] : RecordControls(page)) {
+    if (std::find(blocks.begin(), blocks.end(), block) == blocks.end()) blocks.push_back(block);
+  }
+  return blocks;
+}
+
+std::vector<uint16_t> TPage::BlocksOf(QWidget* page, const QObject* control) const {
+  const auto* widget = qobject_cast<const QWidget*>(control);
+  std::vector<uint16_t> blocks;
+  for (const auto& [block, shown] : RecordControls(page)) {
+    const bool holds = widget != nullptr && (shown == widget || shown->isAncestorOf(widget));
+    if (holds && std::find(blocks.begin(), blocks.end(), block) == blocks.end()) {
+      blocks.push_back(block);
+    }
+  }
+  return blocks.empty() ? Records(page) : blocks;
+}
+
+void TPage::ShowUnread(QWidget* control, const std::vector<uint16_t>& /*unread_blocks*/) {
+  ShowWithoutValues(control);
+}
 
 void TPageTable::Add(TPage* group) {
   for (QWidget* page : group->Pages()) {

@@ -82,16 +82,24 @@ class TPage : public QObject {
   // Empties what the pages show of values read from the device, beyond the
   // parameter records (a device no longer accepted).
   virtual void ClearDeviceValues() {}
-  // The device blocks of the parameter records the page shows and its edits
-  // send (devicelink::BlockAddressOf). Before an operator's event on the page
-  // each must hold what the device reported; the page is read first when one
-  // does not.
-  virtual std::vector<uint16_t> Records(QWidget* /*page*/) const { return {}; }
-  // The controls of the page that show the record of each of its blocks: while
-  // the device on the open port has not reported a block, they show no values.
+  // The page's one table: each device block and the controls that show its
+  // record and edit it. What the page shows of the device (a control whose
+  // block the device on the open connection has not reported shows no values)
+  // and what an edit acts on (the blocks of its control) both come from it.
   virtual std::vector<std::pair<uint16_t, QWidget*>> RecordControls(QWidget* /*page*/) const {
     return {};
   }
+  // The blocks of the table, each once, in the table's order.
+  std::vector<uint16_t> Records(QWidget* page) const;
+  // The blocks an event of `control` acts on: those of the table's controls
+  // that are the control or hold it (a button of a radio group, a list's
+  // viewport). A control the table does not name acts on every block of the
+  // page.
+  std::vector<uint16_t> BlocksOf(QWidget* page, const QObject* control) const;
+  // A control of the table while some of its blocks are unread: by default it
+  // shows no values at all; a page whose control shows several blocks apart
+  // (a list of lines) may blank only what those blocks make.
+  virtual void ShowUnread(QWidget* control, const std::vector<uint16_t>& unread_blocks);
   // A page of values read as a whole (the operating display): its last read
   // failed, so what it shows is not what the device holds now.
   virtual bool ReadFailed(QWidget* /*page*/) const { return false; }

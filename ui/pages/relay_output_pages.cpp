@@ -126,16 +126,6 @@ void TRelayOutputPages::Refresh(QWidget* page) {
   }
 }
 
-std::vector<uint16_t> TRelayOutputPages::Records(QWidget* page) const {
-  std::vector<uint16_t> blocks;
-  if (page == Form().TabParRelais) {
-    for (const dl::TAlarmSettings& alarm : dl::AlarmParams) blocks.push_back(dl::BlockAddressOf(alarm));
-  } else if (page == Form().TabParAusgang) {
-    for (const dl::TOutputSettings& out : dl::OutputParams) blocks.push_back(dl::BlockAddressOf(out));
-  }
-  return blocks;
-}
-
 std::vector<std::pair<uint16_t, QWidget*>> TRelayOutputPages::RecordControls(
     QWidget* page) const {
   Ui::Tfrm_Main& f = Form();

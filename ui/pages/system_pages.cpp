@@ -176,19 +176,6 @@ void TSystemPages::Refresh(QWidget* page) {
   }
 }
 
-std::vector<uint16_t> TSystemPages::Records(QWidget* page) const {
-  Ui::Tfrm_Main& f = Form();
-  using dl::BlockAddressOf;
-  if (page == f.TabParTrend) return {BlockAddressOf(dl::TrendSettings)};
-  if (page == f.TabParKorrektur) {
-    return {BlockAddressOf(dl::CorrectionFactors[0]), BlockAddressOf(dl::CorrectionFactors[1])};
-  }
-  if (page != f.TabParSystem) return {};
-  std::vector<uint16_t> blocks = {BlockAddressOf(dl::SystemParams), BlockAddressOf(dl::LimitValues)};
-  for (const float& preset : dl::PresetValues) blocks.push_back(BlockAddressOf(preset));
-  return blocks;
-}
-
 std::vector<std::pair<uint16_t, QWidget*>> TSystemPages::RecordControls(QWidget* page) const {
   Ui::Tfrm_Main& f = Form();
   using dl::BlockAddressOf;
@@ -205,10 +192,16 @@ std::vector<std::pair<uint16_t, QWidget*>> TSystemPages::RecordControls(QWidget*
   std::vector<std::pair<uint16_t, QWidget*>> controls = {
       {system, f.Combosystem}, {system, f.AnzahlMU}, {system, f.ed_SystemFaktor},
       {BlockAddressOf(dl::LimitValues), f.RG_Grenzen}};
+  // The check box clears the presets the list shows; it shows no value itself.
   for (const float& preset : dl::PresetValues) {
     controls.emplace_back(BlockAddressOf(preset), f.ListeVorgaben);
+    controls.emplace_back(BlockAddressOf(preset), f.Chk_Vorgabe);
   }
   return controls;
+}
+
+void TSystemPages::ShowUnread(QWidget* control, const std::vector<uint16_t>& unread_blocks) {
+  if (control != Form().Chk_Vorgabe) TPage::ShowUnread(control, unread_blocks);
 }
 
 void TSystemPages::RefreshSystemPage() {

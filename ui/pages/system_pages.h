@@ -18,8 +18,8 @@ class TSystemPages : public TPage {
   std::vector<QWidget*> Pages() const override;
   void LoadTexts() override;
   void Refresh(QWidget* page) override;
-  std::vector<uint16_t> Records(QWidget* page) const override;
   std::vector<std::pair<uint16_t, QWidget*>> RecordControls(QWidget* page) const override;
+  void ShowUnread(QWidget* control, const std::vector<uint16_t>& unread_blocks) override;
   // A device without trend memory shows circuit 1 for the trend settings; the
   // system group and the second correction group only where the device has
   // them.

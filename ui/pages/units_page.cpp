@@ -116,15 +116,6 @@ void TUnitsPage::Refresh(QWidget* /*page*/) {
   ShowUnitSwitch();
 }
 
-std::vector<uint16_t> TUnitsPage::Records(QWidget* /*page*/) const {
-  std::vector<uint16_t> blocks = {dl::BlockAddressOf(dl::UnitSwitches)};
-  // The unit sheets show the device's choices only while user units are on.
-  if (dl::UnitSwitches.Einheiten != 0) {
-    for (const dl::TUserUnit& unit : dl::UserUnits) blocks.push_back(dl::BlockAddressOf(unit));
-  }
-  return blocks;
-}
-
 std::vector<std::pair<uint16_t, QWidget*>> TUnitsPage::RecordControls(QWidget* /*page*/) const {
   std::vector<std::pair<uint16_t, QWidget*>> controls = {
       {dl::BlockAddressOf(dl::UnitSwitches), Form().CheckUserEinheiten}};

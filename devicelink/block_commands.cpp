@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "devicelink/block_codec.h"
+#include "devicelink/connection.h"
 #include "devicelink/device_data.h"
 #include "devicelink/device_run.h"
 #include "devicelink/frame_transfer.h"
@@ -322,8 +323,7 @@ bool Write(TBlock block, const T& source, L layout = {}) {
     throw std::logic_error("device block length differs from its layout");
   }
   const TRun* run = CurrentRun();
-  if (DeviceOnline && (run == nullptr || !run->WholeSet()) &&
-      CurrentParameters.ReportedBlocks.count(block.address) == 0) {
+  if (DeviceOnline && (run == nullptr || !run->WholeSet()) && !Reported(block.address)) {
     throw TUnreportedBlock(block.address);
   }
   if (WriteDeviceBlock(block.address, f.Data())) return true;
@@ -393,7 +393,10 @@ uint16_t BlockAddressOfRecord(const void* record) {
 }
 
 bool Reported(uint16_t block_address) {
-  return CurrentParameters.ReportedBlocks.count(block_address) != 0;
+  const auto mark = CurrentParameters.ReportedBlocks.find(block_address);
+  if (mark == CurrentParameters.ReportedBlocks.end()) return false;
+  const TConnection connection = CurrentConnection();
+  return !connection.Empty() && mark->second == connection.number;
 }
 
 std::optional<TParameterBlock> ParameterBlockAt(uint16_t block_address) {

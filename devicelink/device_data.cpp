@@ -1,5 +1,7 @@
 #include "devicelink/device_data.h"
 
+#include "devicelink/connection.h"
+
 namespace devicelink {
 
 TParameterRecords CurrentParameters;
@@ -19,8 +21,9 @@ std::unique_ptr<TPropertyTable> TableData;
 TSatTable UserSatTable{};
 
 void MarkReported(uint16_t block_address, bool reported) {
-  if (reported) {
-    CurrentParameters.ReportedBlocks.insert(block_address);
+  const TConnection connection = CurrentConnection();
+  if (reported && !connection.Empty()) {
+    CurrentParameters.ReportedBlocks[block_address] = connection.number;
   } else {
     CurrentParameters.ReportedBlocks.erase(block_address);
   }

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -325,11 +326,13 @@ struct TParameterRecords {
   TSystemSettings SystemParams{};
   std::array<float, 8> PresetValues{};
   std::array<uint8_t, 4> DisplayEnable{};
-  // The device addresses of the blocks whose record holds what the device on
-  // the open port reported: a successful read of the block marks it, a failed
-  // read or write unmarks it. Never in a file; a copy carries its marks along,
-  // so a set put back is marked as it was when it was taken.
-  std::set<uint16_t> ReportedBlocks;
+  // The device addresses of the blocks whose record holds what a device
+  // reported, each with the number of the connection it came on (see
+  // devicelink/connection.h): a successful read of the block marks it, a
+  // failed read or write unmarks it. A mark counts only while its connection
+  // lasts. Never in a file; a copy carries its marks along, so a set put back
+  // is marked as it was when it was taken.
+  std::map<uint16_t, uint64_t> ReportedBlocks;
 
   // The globals as they are now, and the globals set from a copy.
   static TParameterRecords Capture();
@@ -381,11 +384,12 @@ extern TSatTable UserSatTable;
 // are left as they are. For tests and a fresh start.
 void ResetDeviceData();
 
-// Marks of the blocks the device on the open port reported (see
-// TParameterRecords::ReportedBlocks). Opening the port, resetting the records
-// or loading a set forgets them all, so that no rule sends a block of another
-// device or of a file as if this device had reported it. Reported() of a
-// parameter record of the set in force is in block_commands.h.
+// Marks of the blocks a device reported, on the connection in force (see
+// TParameterRecords::ReportedBlocks). A new connection leaves every mark of an
+// earlier one void; resetting the records or loading a set forgets them all,
+// so that no rule sends a block of another device or of a file as if this
+// device had reported it. Reported() of a parameter record of the set in
+// force is in block_commands.h.
 void MarkReported(uint16_t block_address, bool reported);
 void ForgetReported();
 

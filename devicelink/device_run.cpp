@@ -2,26 +2,14 @@
 
 #include <stdexcept>
 
-#include "devicelink/frame_transfer.h"
-#include "serial/sio_port.h"
 
 namespace devicelink {
 namespace {
 // Runs live on the UI thread, as every exchange does.
 TRun* g_innermost = nullptr;
-
-TDeviceId DeviceOn(const serial::TSioComPort& port) {
-  return {&port, port.OpenCount(), port.ComNumber()};
-}
 }  // namespace
 
-TDeviceId ConnectedDevice() {
-  const serial::TSioComPort* port = ComPort();
-  if (port == nullptr || !port->Open()) return {};
-  return DeviceOn(*port);
-}
-
-TRun::TRun() : outer_(g_innermost) {
+TRun::TRun() : outer_(g_innermost), connection_(CurrentConnection()) {
   // A run inside a stopped one (a modal window's command during the close)
   // is stopped from its start.
   if (outer_ != nullptr) stop_ = outer_->stop_;
@@ -35,19 +23,11 @@ TRun::~TRun() {
 }
 
 void TRun::Rebind() {
-  device_ = {};
+  connection_ = CurrentConnection();
 }
 
-// No check whether the run is bound already: Admit has just let the request
-// out, so the run had no port yet, or this is its port, open since it bound it.
-void TRun::Bind(const serial::TSioComPort& port) {
-  device_ = DeviceOn(port);
-}
-
-bool TRun::Admit(const serial::TSioComPort& port, bool write, uint16_t address) {
-  if (!ended_ && !device_.Empty() && (!port.Open() || DeviceOn(port) != device_)) {
-    ended_ = true;
-  }
+bool TRun::Admit(bool write, uint16_t address) {
+  if (!ended_ && (connection_.Empty() || CurrentConnection() != connection_)) ended_ = true;
   if (!ended_ && stop_ && !writing_) ended_ = true;
   if (ended_) {
     Refused(write, address);
@@ -79,6 +59,12 @@ bool RunEnded() {
 
 void StopRuns() {
   for (TRun* run = g_innermost; run != nullptr; run = run->outer_) run->Stop();
+}
+
+void RebindRuns(uint64_t from, uint64_t to) {
+  for (TRun* run = g_innermost; run != nullptr; run = run->outer_) {
+    if (run->connection_.number == from) run->connection_.number = to;
+  }
 }
 
 }  // namespace devicelink

@@ -2,9 +2,10 @@
 // bound to the port it started on, it knows whether it has begun to write, and
 // it carries what it may do. The exchange asks the run before every request.
 //
-// - Bound to its port: once the port has been closed or opened again (another
-//   port, perhaps another device), none of the run's requests goes out. Only
-//   the run that opens the port itself (the connect) takes the new port on.
+// - Bound to its connection (devicelink/connection.h): once that has ended (the
+//   port closed or opened again for another device, the link lost), none of
+//   the run's requests goes out. Only the run that opens the port itself (the
+//   connect, the start) takes the new connection on.
 // - Stopped by the program's close: a run that has not written yet ends at
 //   once, so none of its requests goes out any more; a run that writes goes on
 //   while the device answers, so a set or a table reaches the device whole, and
@@ -19,34 +20,13 @@
 #include <cstdint>
 #include <vector>
 
-namespace serial {
-class TSioComPort;
-}
+#include "devicelink/connection.h"
 
 namespace devicelink {
 
-// The device a thing came from or is meant for: the port it was on and the
-// count of that port's opens then. A port closed and opened again (another
-// port chosen, the same one reconnected, an adapter plugged back in) is
-// another device, whatever answers on it. Empty while no port is open.
-struct TDeviceId {
-  const serial::TSioComPort* port = nullptr;
-  uint32_t open_count = 0;
-  // The COM number the port had then (1..), for messages; 0 when empty.
-  uint16_t com_number = 0;
-
-  bool Empty() const { return port == nullptr; }
-  // The same device: the same port, not closed since.
-  bool operator==(const TDeviceId& other) const {
-    return port == other.port && open_count == other.open_count;
-  }
-};
-
-// The device on the open port now (see TDeviceId).
-TDeviceId ConnectedDevice();
-
 class TRun {
  public:
+  // Bound to the connection in force.
   TRun();
   ~TRun();
   TRun(const TRun&) = delete;
@@ -82,8 +62,9 @@ class TRun {
   bool Ended() const { return ended_; }
   bool Writing() const { return writing_; }
 
-  // The port the run has just opened is its port from now on.
+  // The connection the run has just opened is its connection from now on.
   void Rebind();
+  const TConnection& Connection() const { return connection_; }
 
   // Blocks (device addresses) the run wrote without an answer, or that it
   // would have written once it had ended, in their order. A block here may
@@ -92,21 +73,20 @@ class TRun {
   // A block the run skipped (a read it depends on failed).
   void AddNotSent(uint16_t address) { not_sent_.push_back(address); }
 
-  // The exchange's side: whether the request may go out now on the port; the
-  // port it goes out on (opened for it when it was closed) bound as the run's;
-  // and how it ended.
-  bool Admit(const serial::TSioComPort& port, bool write, uint16_t address);
+  // The exchange's side: whether the request may go out now, on the
+  // connection in force; and how it ended.
+  bool Admit(bool write, uint16_t address);
   // A request that could not go out at all: the link is down (offline, the
   // port vanished) or the run has ended. A write of a run that has begun to
   // write, or of a whole set, is one the device did not get.
   void Refused(bool write, uint16_t address);
-  void Bind(const serial::TSioComPort& port);
   void Completed(bool ok, bool write, uint16_t address);
 
  private:
   friend void StopRuns();
+  friend void RebindRuns(uint64_t from, uint64_t to);
   TRun* outer_;
-  TDeviceId device_;  // empty until the run's first request goes out
+  TConnection connection_;
   bool whole_set_ = false;
   bool stop_ = false;
   bool writing_ = false;
@@ -120,5 +100,8 @@ TRun* CurrentRun();
 bool RunEnded();
 // Every open run stops: the program closes.
 void StopRuns();
+// The runs bound to connection number `from` are bound to `to` (a connection
+// continued under its earlier number).
+void RebindRuns(uint64_t from, uint64_t to);
 
 }  // namespace devicelink

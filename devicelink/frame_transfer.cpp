@@ -6,6 +6,7 @@
 #include <span>
 
 #include "devicelink/block_commands.h"
+#include "devicelink/connection.h"
 #include "devicelink/device_data.h"
 #include "devicelink/device_run.h"
 #include "devicelink/link_state.h"
@@ -77,6 +78,7 @@ void DeviceLost(serial::TSioCustomComPort* sender) {
   if (sender == nullptr || sender != g_port) return;
   const bool was_online = DeviceOnline;
   DeviceOnline = false;
+  ConnectionEnded();
   try {
     sender->SetOpen(false);
   } catch (const std::exception&) {
@@ -130,26 +132,27 @@ bool TransferFrame(std::string& message, size_t maxLength, int32_t expected) {
                                : 0;
   TRun* run = CurrentRun();
   // The link went down under the run (the adapter unplugged, the port
-  // closed): what it still had to write never leaves the program.
-  if (!DeviceOnline || g_port == nullptr) {
+  // closed): what it still had to write never leaves the program. A closed
+  // port is offline: only the code that opens ports opens it, as a new
+  // connection.
+  if (!DeviceOnline || g_port == nullptr || !g_port->Open()) {
+    if (g_port != nullptr && !g_port->Open()) DeviceOnline = false;
     if (run != nullptr) run->Refused(write, address);
     return false;
   }
   serial::TSioComPort& port = *g_port;
   // The run decides whether its request may still go out: not after the
-  // close ended it, never to a port other than the one it began on.
-  if (run != nullptr && !run->Admit(port, write, address)) return false;
+  // close ended it, never on a connection other than its own.
+  if (run != nullptr && !run->Admit(write, address)) return false;
   ExchangeGuard guard;
 
   // A device that failed is down, as if the port were closed; its notice may
   // still be on its way.
-  if (port.Open() && port.DeviceFailed()) {
+  if (port.DeviceFailed()) {
     DeviceLost(&port);
     if (run != nullptr) run->Completed(false, write, address);
     return false;
   }
-  if (!port.Open()) port.SetOpen(true);
-  if (run != nullptr) run->Bind(port);
   // Gone from under the exchange (closed by a handler, or the device failed):
   // no further waiting.
   const auto lost = [&port] { return !port.Open() || port.DeviceFailed(); };
@@ -238,7 +241,9 @@ bool TransferFrame(std::string& message, size_t maxLength, int32_t expected) {
       }
     } while (port.BytesAvailable() < static_cast<uint32_t>(expected) && !After(t, deadline) &&
              !lost());
-    if (lost()) break;
+    // The whole reply may have come in before the failure was noticed: it
+    // still counts.
+    if (lost() && (!port.Open() || port.BytesAvailable() < static_cast<uint32_t>(expected))) break;
     log("...until " + std::to_string(port.BytesAvailable()) + " Zeichen empfangen");
     if (After(t, deadline)) {
       log("Error Timeout_2 " + std::to_string(t - t0) + "ms (" + std::to_string(timeout) + "ms)");
@@ -309,11 +314,11 @@ bool TransferFrame(std::string& message, size_t maxLength, int32_t expected) {
     message.clear();
   }
 
+  // A reply received and checked stands, whatever is noticed after it: an
+  // acknowledged write has reached the device even when the adapter fails
+  // right afterwards.
   if (port.Open() && port.DeviceFailed()) DeviceLost(&port);
-  if (!port.Open()) {
-    result = false;
-    DeviceOnline = false;
-  }
+  if (!port.Open()) DeviceOnline = false;
   if (DeviceOnline && result) {
     WindowLink().SetOnlineLabel("ONLINE", kColourGreen);
   } else {

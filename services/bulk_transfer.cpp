@@ -12,6 +12,12 @@
 #include "platform/clock.h"
 #include "platform/main_thread.h"
 #include "services/app_state.h"
+#include "services/app_window.h"
+#include "services/block_names.h"
+#include "services/data_folders.h"
+#include "services/program_texts.h"
+#include "services/status_note.h"
+#include "services/text_modules.h"
 
 namespace services {
 namespace {
@@ -21,6 +27,8 @@ using namespace devicelink;
 constexpr uint32_t kBlockPauseMs = 100;
 constexpr int32_t kWriteAllSteps = 29;
 constexpr uint8_t kUserUnitCount = 16;
+// "These parameter blocks may not have reached the device: #. ..."
+constexpr uint16_t kNotSentText = 13314;
 
 // Counts the commands of a bulk transfer that failed.
 class FailureCount {
@@ -209,6 +217,26 @@ int32_t WriteAllParameters() {
   WaitMs(kBlockPauseMs);
   // The online label shows the link as the last exchange found it.
   return run.Failed();
+}
+
+void SendParameterSet() {
+  TRunOfCommand command;
+  const size_t before = command->NotSent().size();
+  WriteAllParameters();
+  if (command->NotSent().size() == before || command->StopAsked()) return;
+  const std::vector<uint16_t> blocks(command->NotSent().begin() + static_cast<std::ptrdiff_t>(before),
+                                     command->NotSent().end());
+  std::string text = GetText(kNotSentText);
+  const size_t mark = text.find('#');
+  if (mark != std::string::npos) text.replace(mark, 1, BlockNames(blocks));
+  try {
+    AppendErrorLog(text);
+  } catch (const std::exception&) {
+    // The box says it.
+  }
+  AppWindow().MessageBox(text, "vandrel2", kMbOk | kMbIconWarning);
+  // The pages show the set as it was to go out, not what the device holds.
+  ShowStatusNote(TStatusNote::Text(text_id::kPartOfSetSent));
 }
 
 }  // namespace services

@@ -36,4 +36,11 @@ int32_t ReadAllParameters();
 // std::out_of_range before any traffic.
 int32_t WriteAllParameters();
 
+// WriteAllParameters as a command of the operator does it (Neu, Laden, a
+// connect that sends the PC's set): when blocks may not have reached the
+// device, a box and the error log name them as the pages do, and status
+// panel 0 says that the device may hold only part of the set. After the
+// program's close was asked nothing is shown: the close reports them.
+void SendParameterSet();
+
 }  // namespace services

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "devicelink/block_commands.h"
+#include "devicelink/connection.h"
 #include "devicelink/device_data.h"
 #include "devicelink/frame_transfer.h"
 #include "devicelink/link_state.h"
@@ -98,6 +99,8 @@ TConnectOutcome RunConnectSequence(const TConnectChoice& choice) {
     return outcome;
   }
   const bool was_online = DeviceOnline;
+  // The device the records last came from, as it named itself.
+  const TDeviceName device_before{DeviceIdent, DeviceSerialNo};
   // The set as the window shows it: a connect that fails once the device has
   // changed it (another device's reset, the texts of another medium) puts it
   // back, so that page, records and a later save or print agree.
@@ -196,9 +199,15 @@ TConnectOutcome RunConnectSequence(const TConnectChoice& choice) {
     Medium = 0;
     window.ApplyLanguageTexts();
   }
-  // Another port is another device: none of the previous one's values stay on
+  // The same device on the same port, the link never lost: the connection
+  // goes on, and with it what was read from it and kept for it.
+  const bool continued = IdentifyConnection();
+  // Another port or another device: none of the previous one's values stay on
   // the pages (the remarks do). Its system block comes next.
-  const bool other_device = was_online && ComPort()->ComNumber() != port_before;
+  const bool other_device =
+      (was_online && ComPort()->ComNumber() != port_before) ||
+      (!continued && !device_before.ident.empty() &&
+       device_before != TDeviceName{DeviceIdent, DeviceSerialNo});
   if (other_device) {
     const std::vector<std::string> memo = window.MemoLines();
     ResetParameters();
@@ -221,12 +230,13 @@ TConnectOutcome RunConnectSequence(const TConnectChoice& choice) {
   }
   PortIndex = outcome.port_index;
   BaudIndex = outcome.baud_index;
-  if (other_device) {
-    // The page shown is read from the new device.
+  if (other_device || (!continued && choice.transfer < 0)) {
+    // Nothing shown was read on this connection: the page shown is read from
+    // the device now (the transfers below read or send what they show).
     window.ClearDeviceValues();
-  } else if (was_online) {
-    // The same port may lead to another device now (the cable moved): what the
-    // page shows is read again, and every edit reads its blocks first.
+  } else if (continued) {
+    // What the page shows is read again; what it shows of the device stays
+    // valid where the device still holds it.
     window.RefreshShownPage();
   }
   if (choice.transfer == 0) {
@@ -234,7 +244,9 @@ TConnectOutcome RunConnectSequence(const TConnectChoice& choice) {
     window.RefreshParameterPage();
   } else if (choice.transfer == 1) {
     if (Medium == 0) KeepDeviceReadyFlags();
-    WriteAllParameters();
+    // Reported as a set sent from the menu is: what may not have arrived is
+    // named.
+    SendParameterSet();
     // The page shows what the device holds now.
     window.RefreshShownPage();
   }

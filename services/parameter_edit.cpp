@@ -102,14 +102,4 @@ std::vector<std::string> RecordsOf(const std::vector<uint16_t>& blocks) {
   return records;
 }
 
-TActedOn ActedOnDeviceValues(const std::vector<uint16_t>& blocks,
-                             const std::vector<std::string>& as_chosen,
-                             const std::function<void()>& read_page) {
-  if (devicelink::DeviceOnline && RecordsOf(blocks) != as_chosen) {
-    ShowStatusNote(TStatusNote::Text(kNotSentReadAnew));
-    return TActedOn::kReadAnew;
-  }
-  return ActedOnDeviceValues(blocks, read_page);
-}
-
 }  // namespace services

@@ -98,11 +98,5 @@ TActedOn ActedOnDeviceValues(const std::vector<uint16_t>& blocks,
                              const std::function<void()>& read_page);
 // The records of the blocks as they are now, byte for byte.
 std::vector<std::string> RecordsOf(const std::vector<uint16_t>& blocks);
-// As above, for an event chosen when the records were as_chosen and run only
-// now (kept while something ran): online, records that changed meanwhile (a
-// read, a set sent) refuse it as a read that finds other values does.
-TActedOn ActedOnDeviceValues(const std::vector<uint16_t>& blocks,
-                             const std::vector<std::string>& as_chosen,
-                             const std::function<void()>& read_page);
 
 }  // namespace services

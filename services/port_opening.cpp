@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "devicelink/block_commands.h"
+#include "devicelink/connection.h"
 #include "devicelink/device_data.h"
 #include "devicelink/device_run.h"
 #include "devicelink/frame_transfer.h"
@@ -94,6 +95,9 @@ void OpenOrChoosePort(serial::TSioComPort& port) {
 
 void OpenComPort(uint32_t comNumber, uint32_t baudIndex) {
   serial::TSioComPort& port = Port();
+  // What the opening may continue, once the device has named itself.
+  const devicelink::TConnection replaced = devicelink::CurrentConnection();
+  devicelink::ConnectionEnded();
   if (port.Open()) {
     ClosePortQuietly(port);
     platform::Sleep(kSettleMs);
@@ -104,10 +108,6 @@ void OpenComPort(uint32_t comNumber, uint32_t baudIndex) {
   port.SetComNumber(static_cast<uint16_t>(comNumber));
   if (baudIndex < BaudRates.size()) port.SetBaud(BaudRates[baudIndex]);
   devicelink::DeviceOnline = false;
-  // Whatever answers on the port from now on may be another device. The run
-  // that opens the port (the connect, the start) goes on with it.
-  devicelink::ForgetReported();
-  if (devicelink::TRun* run = devicelink::CurrentRun()) run->Rebind();
   g_port_failure = {};
   try {
     if (!port.Open()) {
@@ -120,6 +120,17 @@ void OpenComPort(uint32_t comNumber, uint32_t baudIndex) {
     ClosePortQuietly(port);
     devicelink::DeviceOnline = false;
   }
+  // Whatever answers on the port from now on may be another device: a new
+  // connection, which the run that opened the port (the connect, the start)
+  // goes on with.
+  if (devicelink::DeviceOnline) devicelink::ConnectionOpened(port, replaced);
+  if (devicelink::TRun* run = devicelink::CurrentRun()) run->Rebind();
+}
+
+bool IdentifyConnection() {
+  devicelink::TDeviceName name{devicelink::DeviceIdent, {}};
+  if (devicelink::ReadSerialNo()) name.serial = devicelink::DeviceSerialNo;
+  return devicelink::ConnectionIdentified(name);
 }
 
 const TPortFailure& PortFailure() {
@@ -165,6 +176,7 @@ void IdentifyDevice() {
         devicelink::DeviceOnline = false;
         g_device_locked = true;
       }
+      if (devicelink::DeviceOnline) IdentifyConnection();
     }
   }
   ShowLinkState();

@@ -25,6 +25,12 @@ void OpenComPort(uint32_t comNumber, uint32_t baudIndex);
 // Why the last OpenComPort could not open the port; kind kNone when it could.
 const TPortFailure& PortFailure();
 
+// The device on the port just opened names itself: its serial number is read
+// beside the identification already read, and the connection learns both. A
+// connect that opened the same port again for the same device continues the
+// connection it replaced (devicelink::ConnectionIdentified): true then.
+bool IdentifyConnection();
+
 // At start, when the settings said online: opens the configured port, reads the
 // identification and picks the medium; an unknown device, no answer or an active
 // device password leave the program offline. Sets the online label either way.

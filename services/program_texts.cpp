@@ -212,6 +212,9 @@ constexpr TBuiltIn kBuiltIn[] = {
      "Das Gerät hält möglicherweise nur einen Teil des Parametersatzes. Bitte den Satz erneut "
      "senden.",
      "The device may hold only part of the parameter set. Please send the set again."},
+    {text_id::kNotCarriedOutReopened,
+     "Nicht ausgeführt: \"%1\" wurde gewählt, bevor die Verbindung zu %2 neu aufgebaut wurde.",
+     "Not carried out: \"%1\" was chosen before the connection to %2 was opened again."},
     // Files: write protection, parameter sets that lack parts.
     {text_id::kWriteProtected,
      "Die Datei ist schreibgeschützt. Sie bleibt unverändert; es wurde nichts geschrieben.",

@@ -100,7 +100,7 @@ void TSatGrid::New() {
   ChangedSinceSave = false;
 }
 
-void TSatGrid::Receive(const devicelink::TSatTable& table, const devicelink::TDeviceId& device,
+void TSatGrid::Receive(const devicelink::TSatTable& table, const devicelink::TConnection& connection,
                        int blocks) {
   const size_t rows_read = static_cast<size_t>(std::max(blocks, 0)) *
                            static_cast<size_t>(devicelink::kSatRowsPerReadBlock);
@@ -112,7 +112,7 @@ void TSatGrid::Receive(const devicelink::TSatTable& table, const devicelink::TDe
       cells_[r].fill(UnreadCell());
     }
   }
-  Received(device, blocks, devicelink::kSatReadBlocks);
+  Received(connection, blocks, devicelink::kSatReadBlocks);
 }
 
 void TSatGrid::ToTable(devicelink::TSatTable& table) const {

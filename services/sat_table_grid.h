@@ -45,7 +45,7 @@ class TSatGrid : public TTableGrid {
 
   // A read from `device` that got `blocks` of its blocks (all by default)
   // shown: the rows those blocks carry from `table`, every other row unread.
-  void Receive(const devicelink::TSatTable& table, const devicelink::TDeviceId& device = {},
+  void Receive(const devicelink::TSatTable& table, const devicelink::TConnection& connection = {},
                int blocks = devicelink::kSatReadBlocks);
   // Empty cells are 0, every other cell its exact value. Throws
   // std::logic_error when a cell is unread.

@@ -67,14 +67,16 @@ TGridCell UnreadCell() {
   return {{}, 0, true};
 }
 
-bool TTableGrid::Sendable(const devicelink::TDeviceId& device) const {
-  if (device.Empty()) return false;
+bool TTableGrid::Sendable(const devicelink::TConnection& connection) const {
+  if (connection.Empty()) return false;
   switch (source_) {
     case TGridSource::kFile:
     case TGridSource::kNew:
       return true;
     case TGridSource::kDevice:
-      return read_whole_ && read_from_ == device;
+      return read_whole_ &&
+             (read_on_ == connection ||
+              (read_on_.device.Known() && read_on_.device == connection.device));
     case TGridSource::kNone:
       break;
   }
@@ -90,9 +92,9 @@ bool TTableGrid::HasUnread() const {
   return false;
 }
 
-void TTableGrid::Received(const devicelink::TDeviceId& device, int blocks, int of) {
+void TTableGrid::Received(const devicelink::TConnection& connection, int blocks, int of) {
   source_ = TGridSource::kDevice;
-  read_from_ = device;
+  read_on_ = connection;
   read_whole_ = blocks >= of;
   ChangedSinceTransfer = false;
 }

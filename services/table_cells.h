@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "devicelink/device_run.h"
+#include "devicelink/connection.h"
 #include "platform/ini_file.h"
 
 namespace services {
@@ -70,16 +70,18 @@ enum class TGridSource {
 // exact bits it was read or loaded with.
 //
 // A grid goes to a device only when it is the operator's table (a file or
-// "New", edited or not) or that device's own table, read whole since its port
-// was opened: anything else would put another device's values, or zeros for
-// values never read, into the device.
+// "New", edited or not) or that device's own table, read whole: on the same
+// connection, or from the device that names itself the same (identification
+// and serial number) after a reconnect. Anything else would put another
+// device's values, or zeros for values never read, into the device.
 class TTableGrid {
  public:
   virtual ~TTableGrid() = default;
 
   TGridSource Source() const { return source_; }
-  // Whether the grid may be sent to `device` (see above); never to no device.
-  bool Sendable(const devicelink::TDeviceId& device) const;
+  // Whether the grid may be sent on `connection` (see above); never without
+  // a connection.
+  bool Sendable(const devicelink::TConnection& connection) const;
   // Whether a cell is left of a read that broke off; such a grid is not saved.
   bool HasUnread() const;
 
@@ -128,19 +130,19 @@ class TTableGrid {
   // Where the cells now come from.
   void SetSource(TGridSource source) {
     source_ = source;
-    read_from_ = {};
+    read_on_ = {};
     read_whole_ = false;
   }
-  // After a read of `blocks` of `of` blocks from `device`: the grid matches
+  // After a read of `blocks` of `of` blocks on `connection`: the grid matches
   // what the device holds, as far as the read got.
-  void Received(const devicelink::TDeviceId& device, int blocks, int of);
+  void Received(const devicelink::TConnection& connection, int blocks, int of);
   // Throws std::logic_error when a cell is unread: its place has no value to
   // go to the device or into a file.
   void RequireNoUnread(const char* what) const;
 
  private:
   TGridSource source_ = TGridSource::kNone;
-  devicelink::TDeviceId read_from_;
+  devicelink::TConnection read_on_;
   bool read_whole_ = false;
 };
 

@@ -141,7 +141,7 @@ void TPropertyGrid::New() {
 }
 
 void TPropertyGrid::Receive(const devicelink::TPropertyTable& table,
-                            const devicelink::TDeviceId& device, int blocks) {
+                            const devicelink::TConnection& connection, int blocks) {
   // The blocks in their order: the pressure axis, the temperature axis, then
   // the rows of values.
   const auto got = [blocks](int block) { return block < blocks; };
@@ -154,7 +154,7 @@ void TPropertyGrid::Receive(const devicelink::TPropertyTable& table,
       At(i + 1, j + 1) = got(2 + j) ? ValueCell(table.Values.at(j).at(i)) : UnreadCell();
     }
   }
-  Received(device, blocks, devicelink::kPropertyTableBlocks);
+  Received(connection, blocks, devicelink::kPropertyTableBlocks);
 }
 
 void TPropertyGrid::ToTable(devicelink::TPropertyTable& table) const {

@@ -56,11 +56,11 @@ class TPropertyGrid : public TTableGrid {
   void LoadFile(const std::string& path) override;
   void SaveFile(const std::string& path) override;
 
-  // A read from `device` that got `blocks` of the table's blocks (all of them
+  // A read on `connection` that got `blocks` of the table's blocks (all of them
   // by default) shown: the cells those blocks carry from `table`, every other
   // cell unread. The grid then matches the device as far as the read got; a
-  // read from no device goes to none.
-  void Receive(const devicelink::TPropertyTable& table, const devicelink::TDeviceId& device = {},
+  // read on no connection goes to none.
+  void Receive(const devicelink::TPropertyTable& table, const devicelink::TConnection& connection = {},
                int blocks = devicelink::kPropertyTableBlocks);
   // The grid as the device gets it: empty cells are 0, every other cell its
   // exact value. Throws std::logic_error when a cell is unread.

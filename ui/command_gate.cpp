@@ -5,8 +5,6 @@
 #include <algorithm>
 
 #include "devicelink/device_run.h"
-#include "services/program_texts.h"
-#include "services/status_note.h"
 #include "ui/busy_flags.h"
 
 namespace ui {
@@ -20,58 +18,39 @@ TCommandGate::~TCommandGate() {
   SetModalGuard(nullptr);
 }
 
-bool TCommandGate::Command(const void* key, std::function<void()> body) {
+bool TCommandGate::Command(TCommand command) {
   if (closing_) return false;
   // Chosen when nothing runs, it runs now; what was kept (a page change
   // settling) follows it.
   if (!Busy()) {
-    Drop(key);
-    Run(body);
+    Drop(command.key);
+    Run(command);
     return true;
   }
-  return Later(key, std::move(body));
+  return Later(std::move(command));
 }
 
-bool TCommandGate::DeviceCommand(const void* key, const std::string& what,
-                                 std::function<void()> body,
-                                 std::function<void()> not_carried_out) {
-  const devicelink::TDeviceId chosen = devicelink::ConnectedDevice();
-  return Command(
-      key, [chosen, what, body = std::move(body), not_carried_out = std::move(not_carried_out)] {
-        if (devicelink::ConnectedDevice() == chosen) {
-          body();
-          return;
-        }
-        services::ShowStatusNote(
-            chosen.Empty()
-                ? services::TStatusNote::Text(services::text_id::kNotCarriedOutOffline, {what})
-                : services::TStatusNote::Text(services::text_id::kNotCarriedOut,
-                                              {what, "COM" + std::to_string(chosen.com_number)}));
-        if (not_carried_out) not_carried_out();
-      });
-}
-
-bool TCommandGate::Later(const void* key, std::function<void()> body) {
+bool TCommandGate::Later(TCommand command) {
   if (closing_) return false;
   // The operator's last word counts: a choice made again replaces the kept
   // one, which keeps its turn.
-  const auto kept =
-      std::find_if(kept_.begin(), kept_.end(), [key](const auto& e) { return e.first == key; });
+  const auto kept = std::find_if(kept_.begin(), kept_.end(),
+                                 [&](const TCommand& c) { return c.key == command.key; });
   if (kept != kept_.end()) {
-    kept->second = std::move(body);
+    *kept = std::move(command);
   } else {
-    kept_.emplace_back(key, std::move(body));
+    kept_.push_back(std::move(command));
   }
   ResumeLater();
   return true;
 }
 
 bool TCommandGate::Keeps(const void* key) const {
-  return std::any_of(kept_.begin(), kept_.end(), [key](const auto& e) { return e.first == key; });
+  return std::any_of(kept_.begin(), kept_.end(), [key](const TCommand& c) { return c.key == key; });
 }
 
 void TCommandGate::Drop(const void* key) {
-  std::erase_if(kept_, [key](const auto& e) { return e.first == key; });
+  std::erase_if(kept_, [key](const TCommand& c) { return c.key == key; });
 }
 
 void TCommandGate::Tick(const std::function<void()>& body) {
@@ -96,6 +75,19 @@ void TCommandGate::Post(std::function<void()> call) {
         if (!closing_) call();
       },
       Qt::QueuedConnection);
+}
+
+// Whether it may run is asked as part of its run: a refusal is said as the
+// command's own outcome, after which the frame shows the page as it stands.
+void TCommandGate::Run(const TCommand& command) {
+  Run([&command] {
+    const TRefusal refusal = command.may_run ? command.may_run() : TRefusal::kNone;
+    if (refusal == TRefusal::kNone) {
+      command.body();
+    } else if (command.refused) {
+      command.refused(refusal);
+    }
+  });
 }
 
 void TCommandGate::Run(const std::function<void()>& body) {
@@ -160,7 +152,7 @@ void TCommandGate::RunNext() {
   // Nothing is kept once the close is asked: Close empties the list and Later
   // takes nothing more.
   if (kept_.empty() || Busy()) return;
-  std::function<void()> command = std::move(kept_.front().second);
+  const TCommand command = std::move(kept_.front());
   kept_.erase(kept_.begin());
   Run(command);
 }

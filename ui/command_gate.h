@@ -32,28 +32,48 @@ class TRun;
 
 namespace ui {
 
+// Why a command is not carried out when its turn comes.
+enum class TRefusal {
+  kNone,             // it runs
+  kConnectionEnded,  // chosen for a connection that has ended since
+  kConnectedSince,   // chosen while no device was connected; one is now
+  kBlocksChanged,    // a block it acts on holds other values than when chosen
+};
+
+// An operator's command: its key (the control it was chosen on), what it
+// does, and, for a command bound to what was shown when it was chosen, the
+// question whether it may still run and what happens instead when not. The
+// gate asks, and knows nothing of devices.
+struct TCommand {
+  const void* key = nullptr;
+  std::function<void()> body;
+  // Null: it always runs.
+  std::function<TRefusal()> may_run;
+  // Runs in the body's place when may_run refuses, with the reason.
+  std::function<void(TRefusal)> refused;
+};
+
 class TCommandGate : public QObject, private TModalGuard {
  public:
   explicit TCommandGate(QObject* parent);
   ~TCommandGate() override;
 
-  // An operator's command, keyed by its control: runs now when nothing runs
-  // (the same command kept for later is then this one); while something runs
-  // it is kept until nothing does (chosen again meanwhile, the latest choice
-  // is kept in the first one's place and runs once); dropped once the close
-  // is asked. False when it was dropped.
-  bool Command(const void* key, std::function<void()> body);
-  // A command that acts on the device (a write, an edit): as Command, but it
-  // belongs to the device connected when it was chosen. Run on another one,
-  // or after the port was closed or opened again, it is not carried out, and
-  // status panel 0 says so, naming what (the command's caption) and for which
-  // port it was chosen;
-  // not_carried_out then runs instead of the body.
-  bool DeviceCommand(const void* key, const std::string& what, std::function<void()> body,
-                     std::function<void()> not_carried_out = nullptr);
+  // An operator's command: runs now when nothing runs (the same command kept
+  // for later is then this one); while something runs it is kept until
+  // nothing does (chosen again meanwhile, the latest choice is kept in the
+  // first one's place and runs once); dropped once the close is asked. When
+  // it comes to run, it runs only when it may (TCommand::may_run). False when
+  // it was dropped.
+  bool Command(TCommand command);
+  bool Command(const void* key, std::function<void()> body) {
+    return Command(TCommand{key, std::move(body), nullptr, nullptr});
+  }
   // As Command, but run in a later round of the event loop even when nothing
   // runs now (a page change settles before the page is read).
-  bool Later(const void* key, std::function<void()> body);
+  bool Later(TCommand command);
+  bool Later(const void* key, std::function<void()> body) {
+    return Later(TCommand{key, std::move(body), nullptr, nullptr});
+  }
   bool Keeps(const void* key) const;
   // The kept command of the key is carried out otherwise (or not at all).
   void Drop(const void* key);
@@ -113,12 +133,13 @@ class TCommandGate : public QObject, private TModalGuard {
   void ModalEnds() override;
 
   void Run(const std::function<void()>& body);
+  void Run(const TCommand& command);
   void AfterRun();
   void ResumeLater();
   void RunNext();
   void DismissWaitedModal();
 
-  std::vector<std::pair<const void*, std::function<void()>>> kept_;
+  std::vector<TCommand> kept_;
   std::vector<TModal> modals_;
   int depth_ = 0;
   uint64_t modal_ids_ = 0;

@@ -38,7 +38,6 @@ constexpr uint16_t kSendAllQuestion = 16;
 // Messages of the file commands, a block of their own.
 constexpr uint16_t kSaveAnyway = 13312;
 constexpr uint16_t kPrintAnyway = 13313;
-constexpr uint16_t kNotSent = 13314;
 constexpr uint16_t kPrintFailed = 13315;
 
 // A text of the module with "#" replaced by what it counts or names.
@@ -89,21 +88,6 @@ bool Tfrm_Main::ReadDeviceSet(uint16_t question) {
                   services::kMbIconWarning | services::kMbDefButton2);
 }
 
-// The blocks that may not have reached the device are named as the pages
-// name them; the device may hold them or not.
-void Tfrm_Main::SendWholeSet() {
-  dl::TRun* run = dl::CurrentRun();
-  const size_t before = run != nullptr ? run->NotSent().size() : 0;
-  services::WriteAllParameters();
-  if (run == nullptr || run->NotSent().size() == before) return;
-  const std::vector<uint16_t> blocks(run->NotSent().begin() + static_cast<std::ptrdiff_t>(before),
-                                     run->NotSent().end());
-  MessageBox(Counted(kNotSent, services::BlockNames(blocks)), "vandrel2",
-             services::kMbOk | services::kMbIconWarning);
-  // The pages show the set as it was to go out, not what the device holds.
-  services::ShowStatusNote(services::TStatusNote::Text(services::text_id::kPartOfSetSent));
-}
-
 void Tfrm_Main::mnu_NeuClick() {
   DeviceCommand(form_->mnu_Neu, [this] {
     if (!dl::CheckDeviceIdent()) return;
@@ -112,7 +96,7 @@ void Tfrm_Main::mnu_NeuClick() {
       // Without the device's system block the defaults would not fit the device.
       if (dl::ReadSystemParams()) {
         services::ResetParameters();
-        SendWholeSet();
+        services::SendParameterSet();
       }
     } else {
       services::ResetParameters();
@@ -175,7 +159,7 @@ void Tfrm_Main::mnu_LadenClick() {
           for (size_t c = 0; c < 2; ++c)
             dl::MediumParams.at(c).Ready = same ? device_ready.at(c) : 0;
         }
-        SendWholeSet();
+        services::SendParameterSet();
       }
     } else {
       restore.keep = services::LoadParameterFile();

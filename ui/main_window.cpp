@@ -543,6 +543,7 @@ void Tfrm_Main::ShowWhatTheDeviceReported() {
       (shown->text == services::kNotSentUnread || shown->text == services::kNotSentReadAnew ||
        shown->text == services::text_id::kNotCarriedOut ||
        shown->text == services::text_id::kNotCarriedOutOffline ||
+       shown->text == services::text_id::kNotCarriedOutReopened ||
        shown->text == services::text_id::kPartOfSetSent);
   if (not_sent && services::StatusNotesShown() > notes_before_command_) return;
   const QString caption = nb->tabText(nb->indexOf(page)).remove('&');
@@ -555,10 +556,65 @@ bool Tfrm_Main::Command(const QObject* control, std::function<void()> body) {
   return gate_->Command(control, std::move(body));
 }
 
-// An edit sends its blocks as the device on the open port reported them, with
-// the operator's change. The choice as the operator made it (the entry, the
-// button, the line) is kept with the event, since reading the page first, or
-// a command that ran before, draws the page anew.
+// A command that acts on the device belongs to the connection in force when it
+// was chosen and to the values its blocks held then: at its turn it runs only
+// on that connection, and only when those blocks still hold those values.
+TCommand Tfrm_Main::BoundCommand(const QObject* control, std::vector<uint16_t> blocks,
+                                 std::function<void()> body,
+                                 std::function<void()> not_carried_out) {
+  const devicelink::TConnection chosen = devicelink::CurrentConnection();
+  // Offline the records are the operator's set: nothing to compare them with.
+  std::vector<std::string> as_chosen =
+      chosen.Empty() ? std::vector<std::string>{} : services::RecordsOf(blocks);
+  TCommand command;
+  command.key = control;
+  command.body = std::move(body);
+  command.may_run = [chosen, blocks = std::move(blocks), as_chosen = std::move(as_chosen)] {
+    if (devicelink::CurrentConnection() != chosen) {
+      return chosen.Empty() ? TRefusal::kConnectedSince : TRefusal::kConnectionEnded;
+    }
+    if (!chosen.Empty() && services::RecordsOf(blocks) != as_chosen) {
+      return TRefusal::kBlocksChanged;
+    }
+    return TRefusal::kNone;
+  };
+  command.refused = [this, chosen, what = CommandCaption(control),
+                     not_carried_out = std::move(not_carried_out)](TRefusal refusal) {
+    SayNotCarriedOut(refusal, what, chosen);
+    if (not_carried_out) not_carried_out();
+  };
+  return command;
+}
+
+// Every reason a command is not carried out, in the operator's language.
+void Tfrm_Main::SayNotCarriedOut(TRefusal refusal, const std::string& what,
+                                 const devicelink::TConnection& chosen) {
+  using services::TStatusNote;
+  namespace id = services::text_id;
+  const std::string port = "COM" + std::to_string(chosen.com_number);
+  switch (refusal) {
+    case TRefusal::kNone:
+      return;
+    case TRefusal::kConnectionEnded: {
+      const devicelink::TConnection now = devicelink::CurrentConnection();
+      const bool reopened = !now.Empty() && now.com_number == chosen.com_number;
+      services::ShowStatusNote(
+          TStatusNote::Text(reopened ? id::kNotCarriedOutReopened : id::kNotCarriedOut, {what, port}));
+      return;
+    }
+    case TRefusal::kConnectedSince:
+      services::ShowStatusNote(TStatusNote::Text(id::kNotCarriedOutOffline, {what}));
+      return;
+    case TRefusal::kBlocksChanged:
+      services::ShowStatusNote(TStatusNote::Text(services::kNotSentReadAnew));
+      return;
+  }
+}
+
+// An edit sends its blocks as the device on the connection reported them,
+// with the operator's change. The choice as the operator made it (the entry,
+// the button, the line) is kept with the event, since reading the page first,
+// or a command that ran before, draws the page anew.
 bool Tfrm_Main::OperatorEvent(const QObject* control, std::function<void()> body) {
   // The page the control stands on (the operator reaches only the shown one).
   QWidget* page = form_->NBParameter->currentWidget();
@@ -569,19 +625,19 @@ bool Tfrm_Main::OperatorEvent(const QObject* control, std::function<void()> body
   auto choice = std::make_shared<TOperatorChoice>(control);
   auto selection = std::make_shared<TShownSelection>(page);
   TPage* group = pages_.Owner(page);
+  // The blocks this control acts on: only a change of these, or of their
+  // being read, stands in the way of the edit.
   const std::vector<uint16_t> blocks =
-      group != nullptr ? group->Records(page) : std::vector<uint16_t>{};
-  // The records as the operator saw them when choosing.
-  std::vector<std::string> as_chosen = services::RecordsOf(blocks);
-  const bool ran = gate_->DeviceCommand(
-      control, CommandCaption(control),
+      group != nullptr ? group->BlocksOf(page, control) : std::vector<uint16_t>{};
+  return gate_->Command(BoundCommand(
+      control, blocks,
       [=, this, body = std::move(body)] {
         // The operator has gone to another page meanwhile: the event was the old
         // page's, whose controls no longer show what it would act on.
         if (form_->NBParameter->currentWidget() != page) return;
         if (group != nullptr) {
           const services::TActedOn acted =
-              services::ActedOnDeviceValues(blocks, as_chosen, [&] { group->Refresh(page); });
+              services::ActedOnDeviceValues(blocks, [&] { group->Refresh(page); });
           if (acted != services::TActedOn::kDeviceValues) return;
         }
         choice->Restore();
@@ -589,18 +645,14 @@ bool Tfrm_Main::OperatorEvent(const QObject* control, std::function<void()> body
         body();
       },
       [this, page, group] {
-        // The control shows a choice that was neither stored nor sent. Online the
-        // page is drawn as the device reported it once this command ends.
-        if (!devicelink::DeviceOnline && group != nullptr &&
-            form_->NBParameter->currentWidget() == page) {
-          group->Refresh(page);
-        }
-      });
-  return ran;
+        // The control shows a choice that was neither stored nor sent: the page
+        // is drawn again as the records are (online, as the device holds them).
+        if (group != nullptr && form_->NBParameter->currentWidget() == page) group->Refresh(page);
+      }));
 }
 
 bool Tfrm_Main::DeviceCommand(const QObject* control, std::function<void()> body) {
-  return gate_->DeviceCommand(control, CommandCaption(control), std::move(body));
+  return gate_->Command(BoundCommand(control, {}, std::move(body)));
 }
 
 int Tfrm_Main::ShownCircuit() const {

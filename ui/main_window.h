@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "devicelink/connection.h"
 #include "devicelink/window_link.h"
 #include "devicelink/window_scopes.h"
 #include "platform/clock.h"
@@ -164,12 +165,18 @@ class Tfrm_Main : public QMainWindow,
   // error log, and for a close from the window into one box.
   void ReportNotSentAtClose();
   void ShowWhatTheDeviceReported();
+  // A command bound to the connection in force and to the values of its
+  // blocks (see OperatorEvent); not_carried_out runs after the reason why it
+  // was not carried out has been said.
+  TCommand BoundCommand(const QObject* control, std::vector<uint16_t> blocks,
+                        std::function<void()> body, std::function<void()> not_carried_out = {});
+  void SayNotCarriedOut(TRefusal refusal, const std::string& what,
+                        const devicelink::TConnection& chosen);
   // Helpers of the file commands.
   bool AskYesNo(const std::string& text, uint32_t flags);
   // Where printing the report to a file starts.
   std::string ReportFileName() const;
   bool ReadDeviceSet(uint16_t question);
-  void SendWholeSet();
   // The sub-notebook the main notebook shows.
   QTabWidget* ShownNotebook() const;
 

@@ -37,10 +37,10 @@ void Tfrm_UserSatTab::PrepareOpening() {
 }
 
 Tfrm_UserSatTab::TBlocksRead Tfrm_UserSatTab::ReadFromDevice() {
-  const devicelink::TDeviceId device = devicelink::ConnectedDevice();
+  const devicelink::TConnection connection = devicelink::CurrentConnection();
   int blocks = 0;
   devicelink::ReadUserSatTable(&blocks);
-  grid_.Receive(devicelink::UserSatTable, device, blocks);
+  grid_.Receive(devicelink::UserSatTable, connection, blocks);
   return {blocks, devicelink::kSatReadBlocks};
 }
 

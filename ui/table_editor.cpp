@@ -54,13 +54,13 @@ void Tfrm_Tabelle::PrepareOpening() {
 }
 
 Tfrm_Tabelle::TBlocksRead Tfrm_Tabelle::ReadFromDevice() {
-  const devicelink::TDeviceId device = devicelink::ConnectedDevice();
+  const devicelink::TConnection connection = devicelink::CurrentConnection();
   int blocks = 0;
   devicelink::ReadTable(grid_.Tag(), &blocks);
   // Without a buffer nothing was read, and the grid shows that.
   if (!devicelink::TableData) blocks = 0;
   grid_.Receive(devicelink::TableData ? *devicelink::TableData : devicelink::TPropertyTable{},
-                device, blocks);
+                connection, blocks);
   return {blocks, devicelink::kPropertyTableBlocks};
 }
 

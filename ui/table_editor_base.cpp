@@ -311,7 +311,7 @@ void TTableEditorBase::Receive() {
 
 bool TTableEditorBase::Transmit() {
   if (transfer_running_ || !devicelink::DeviceOnline) return false;
-  if (!Grid().Sendable(devicelink::ConnectedDevice())) {
+  if (!Grid().Sendable(devicelink::CurrentConnection())) {
     Tell(Text(kNotSendable));
     return false;
   }
@@ -353,7 +353,7 @@ bool TTableEditorBase::FormDeactivate() {
   };
   // Only what may go out, or into a file, is offered.
   if (devicelink::DeviceOnline && Grid().ChangedSinceTransfer &&
-      Grid().Sendable(devicelink::ConnectedDevice())) {
+      Grid().Sendable(devicelink::CurrentConnection())) {
     const int a = answer(kAskSend);
     if (a == services::kIdCancel) return false;
     if (a == services::kIdYes && !Transmit()) return false;

@@ -200,7 +200,8 @@ TEST_F(FrameTransferTest, AWaitBeyondHalfASecondShowsTheHourglass) {
 // (a modal window's command) is stopped from its start. A run whose port was
 // closed, or opened again, sends nothing more, unless it opened the port
 // itself, and the writes of its set that never went out are named. Refusals
-// send nothing and leave the link, the port and the label alone.
+// send nothing and leave the port and the label alone; a port found closed
+// is not opened again, and the link is down.
 TEST_F(FrameTransferTest, ARunLetsOutOnlyWhatItMay) {
   const uint16_t gas = 0x80F0;
   const uint16_t temperature = 0x8100;
@@ -296,6 +297,7 @@ TEST_F(FrameTransferTest, ARunLetsOutOnlyWhatItMay) {
          ASSERT_TRUE(ReadGasCommon());
          port_->SetOpen(false);
          port_->SetOpen(true);
+         ConnectionOpened(*port_, {});
          run.Rebind();
        },
        nullptr,
@@ -308,6 +310,10 @@ TEST_F(FrameTransferTest, ARunLetsOutOnlyWhatItMay) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     sim_->ClearFaults();
+    // Each case on a connection of its own.
+    if (!port_->Open()) port_->SetOpen(true);
+    DeviceOnline = true;
+    ConnectionOpened(*port_, {});
     testing::TOwnSet own_set;
     c.before(own_set.run);
     const bool open = port_->Open();
@@ -327,7 +333,8 @@ TEST_F(FrameTransferTest, ARunLetsOutOnlyWhatItMay) {
       EXPECT_EQ(window_.label, "untouched");
       EXPECT_EQ(port_->Open(), open);
     }
-    EXPECT_TRUE(DeviceOnline);
+    // A port found closed takes the link down; nothing opens it again.
+    EXPECT_EQ(DeviceOnline, open);
   }
   sim_->ClearFaults();
   // Without a run every exchange goes as it always did.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "devicelink/connection.h"
 #include "devicelink/device_run.h"
 #include "devicelink/device_data.h"
 #include "devicelink/frame_transfer.h"
@@ -77,13 +78,17 @@ class LinkTest : public ::testing::Test {
     port_->SetComNumber(1);
     port_->SetBaud(38400);
     SetComPort(port_.get());
+    // Opened as the program opens it for a device: a connection.
+    port_->SetOpen(true);
     DeviceOnline = true;
+    ConnectionOpened(*port_, {});
     TraceLevel = 0;
     TransferTimeout = 300;
     ErrorCount = 0;
   }
 
   void TearDown() override {
+    ConnectionEnded();
     SetComPort(nullptr);
     port_.reset();
     link_.reset();

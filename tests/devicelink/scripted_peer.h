@@ -120,6 +120,9 @@ class ScriptedLinkTest : public LinkTest {
     link_.reset();
     link_ = std::make_unique<flowsim::PortLink>(home_.DataFolder() + "/ports", 1,
                                                 peer_->SlavePath());
+    // Opened for the new peer as the program opens a port: a new connection.
+    port_->SetOpen(true);
+    ConnectionOpened(*port_, {});
   }
   std::unique_ptr<ScriptedPeer> peer_;
 };

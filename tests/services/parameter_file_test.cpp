@@ -1186,11 +1186,12 @@ TEST_F(ParameterFileTest, ALoadedSetHoldsNothingTheDeviceReported) {
     platform::TIniFile ini(bad);
     ini.WriteString("Vorgaben", "Vorgabe8", "abc");
   }
-  dl::MarkReported(0x8100, true);  // circuit 1's temperature block
+  // Circuit 1's temperature block, as read on some connection.
+  dl::CurrentParameters.ReportedBlocks[dl::BlockAddressOf(dl::TempParams[0])] = 7;
   EXPECT_FALSE(Load(bad));
-  EXPECT_TRUE(dl::Reported(dl::BlockAddressOf(dl::TempParams[0])));
+  EXPECT_EQ(dl::CurrentParameters.ReportedBlocks.count(0x8100), 1u);
   ASSERT_TRUE(Load(good));
-  EXPECT_FALSE(dl::Reported(dl::BlockAddressOf(dl::TempParams[0])));
+  EXPECT_TRUE(dl::CurrentParameters.ReportedBlocks.empty());
 }
 
 // A file that holds none of the parameter sections is refused, whatever else it

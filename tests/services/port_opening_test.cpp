@@ -26,6 +26,9 @@ class PortOpeningTest : public devicelink::testing::LinkTest {
   explicit PortOpeningTest(flowsim::SimulatorOptions options = {}) : LinkTest(std::move(options)) {}
   void SetUp() override {
     LinkTest::SetUp();
+    // The program starts with its port closed.
+    port_->SetOpen(false);
+    devicelink::ConnectionEnded();
     PortIndex = 0;  // COM1
     BaudIndex = 5;  // 38400
     Medium = 0;

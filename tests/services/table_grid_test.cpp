@@ -240,15 +240,22 @@ TEST(PropertyGridTest, EmptyCellsGoAsZero) {
 }
 
 // Whether a grid may go to a device, by how it got its table: the operator's
-// tables go anywhere, a read only to the device it was read whole from.
+// tables go anywhere, a read only to the device it was read whole from, on
+// its connection or on a later one to the device that names itself the same.
 TEST(PropertyGridTest, SendableByWhereTheTableCameFrom) {
   TempFolder dir;
   const std::string file = dir / "t.KTB";
   TPropertyGrid saved;
   saved.New();
   saved.SaveFile(file);
-  serial::TSioComPort port_a, port_b;
-  const devicelink::TDeviceId a{&port_a, 1, 1}, a_reopened{&port_a, 2, 1}, b{&port_b, 1, 2};
+  using devicelink::TConnection;
+  const TConnection a{1, 1, {"MV-NGX7 ", "A-0001"}};
+  // The same device, the adapter pulled and put back: a new connection.
+  const TConnection a_again{2, 1, {"MV-NGX7 ", "A-0001"}};
+  // Another device on A's port; one that has not told its serial number.
+  const TConnection other{3, 1, {"MV-NGX7 ", "A-0002"}};
+  const TConnection unnamed{4, 1, {"MV-NGX7 ", ""}};
+  const TConnection b{5, 2, {"MV-NGX7 ", "B-0001"}};
   const auto fill_unread = [](TPropertyGrid& g) {
     for (int r = 0; r < TPropertyGrid::kRows; ++r) {
       for (int c = 0; c < TPropertyGrid::kColumns; ++c) {
@@ -260,18 +267,18 @@ TEST(PropertyGridTest, SendableByWhereTheTableCameFrom) {
     const char* what;
     std::function<void(TPropertyGrid&)> make;
     TGridSource source;
-    bool to_a, to_a_reopened, to_b;
+    bool to_a, to_a_again, to_other;
   };
   const std::vector<Case> cases = {
       {"nothing yet", [](auto&) {}, TGridSource::kNone, false, false, false},
       {"read whole from A", [&](auto& g) { g.Receive(Table(), a); }, TGridSource::kDevice, true,
-       false, false},
+       true, false},
       {"read whole from A, edited",
        [&](auto& g) {
          g.Receive(Table(), a);
          g.Enter(3, 3, 5);
        },
-       TGridSource::kDevice, true, false, false},
+       TGridSource::kDevice, true, true, false},
       {"read from A, broken off at block 8", [&](auto& g) { g.Receive(Table(), a, 7); },
        TGridSource::kDevice, false, false, false},
       {"read from A at block 1", [&](auto& g) { g.Receive(Table(), a, 0); }, TGridSource::kDevice,
@@ -283,7 +290,7 @@ TEST(PropertyGridTest, SendableByWhereTheTableCameFrom) {
          EXPECT_FALSE(g.HasUnread());
        },
        TGridSource::kDevice, false, false, false},
-      {"read with no port open", [](auto& g) { g.Receive(Table(), {}); }, TGridSource::kDevice,
+      {"read with no connection", [](auto& g) { g.Receive(Table(), {}); }, TGridSource::kDevice,
        false, false, false},
       {"file", [&](auto& g) { g.LoadFile(file); }, TGridSource::kFile, true, true, true},
       {"read from A, then a file",
@@ -318,10 +325,20 @@ TEST(PropertyGridTest, SendableByWhereTheTableCameFrom) {
     c.make(grid);
     EXPECT_EQ(grid.Source(), c.source);
     EXPECT_EQ(grid.Sendable(a), c.to_a);
-    EXPECT_EQ(grid.Sendable(a_reopened), c.to_a_reopened);
-    EXPECT_EQ(grid.Sendable(b), c.to_b);
-    EXPECT_FALSE(grid.Sendable({}));  // no port open: nowhere to go
+    EXPECT_EQ(grid.Sendable(a_again), c.to_a_again);
+    // Another device, on A's port or another, or one that cannot be told
+    // from another, gets only the operator's tables.
+    EXPECT_EQ(grid.Sendable(other), c.to_other);
+    EXPECT_EQ(grid.Sendable(unnamed), c.to_other);
+    EXPECT_EQ(grid.Sendable(b), c.to_other);
+    EXPECT_FALSE(grid.Sendable({}));  // no connection: nowhere to go
   }
+  // Read from a device that did not tell its serial number: only on that
+  // connection, as nothing tells it from another device later.
+  TPropertyGrid grid;
+  grid.Receive(Table(), unnamed);
+  EXPECT_TRUE(grid.Sendable(unnamed));
+  EXPECT_FALSE(grid.Sendable(TConnection{6, 1, unnamed.device}));
 }
 
 // A read that broke off shows what arrived and leaves the rest unread: no
@@ -439,8 +456,7 @@ TEST(SatGridTest, EditsFlagsAndExactBits) {
 }
 
 TEST(SatGridTest, BrokenOffReadAndEmptyingLeaveNothingToSend) {
-  serial::TSioComPort port;
-  const devicelink::TDeviceId device{&port, 1, 1};
+  const devicelink::TConnection device{1, 1, {"MV-HTX7 ", "S-0001"}};
   TSatGrid grid;
   grid.Receive(SatTable(), device, 2);
   EXPECT_EQ(grid.Cell(3, 16).text, ValueCell(SatTable()[15].h).text);

@@ -96,6 +96,7 @@ class Soak {
     port_->SetComNumber(1);
     port_->SetBaud(38400);
     devicelink::SetComPort(port_.get());
+    port_->SetOpen(true);
     devicelink::DeviceOnline = true;
     devicelink::TransferTimeout = kTimeoutMs;
   }

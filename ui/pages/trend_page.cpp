@@ -216,7 +216,8 @@ void TTrendPage::cmd_GrafikClick() {
 void TTrendPage::cmd_ReadTrendsClick(QAbstractButton* sender) {
   // Chosen during another command, the read follows once that has ended.
   const bool exporting = sender != Form().cmd_ReadTrends;
-  Context().Command(sender, [this, exporting] {
+  // The read belongs to the device it was chosen for.
+  Context().DeviceCommand(sender, [this, exporting] {
     if (!read_running_) ReadTrends(exporting);
   });
 }

@@ -91,6 +91,9 @@ void DeviceLost(serial::TSioCustomComPort* sender) {
 }  // namespace
 
 void SetComPort(serial::TSioComPort* port) {
+  // Another port object (or none): whatever was connected through the old
+  // one is no more.
+  if (g_port != port) ConnectionEnded();
   if (g_port != nullptr && g_port != port) g_port->OnDeviceFailure = nullptr;
   g_port = port;
   if (port != nullptr) port->OnDeviceFailure = DeviceLost;

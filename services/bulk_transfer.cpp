@@ -55,17 +55,26 @@ class TRunOfCommand {
   std::optional<TRun> own_;
 };
 
-}  // namespace
-
-void WaitMs(uint32_t ms) {
+// WaitMs, cut short once `over` holds: checked before the wait and after each
+// round's messages (where a close arrives).
+template <typename Over>
+void WaitMsUnless(uint32_t ms, Over over) {
+  if (over()) return;
   const uint32_t t0 = platform::GetTickCount();
   for (;;) {
     const uint32_t t = platform::GetTickCount();
     platform::ProcessMessages();
+    if (over()) return;
     if (t < t0) return;  // the counter wrapped: do not wait for it to come round
     if (t - t0 > ms) return;
     platform::Sleep(1);
   }
+}
+
+}  // namespace
+
+void WaitMs(uint32_t ms) {
+  WaitMsUnless(ms, [] { return false; });
 }
 
 void StartProgress(int32_t count) {
@@ -130,18 +139,30 @@ int32_t WriteAllParameters() {
   StartProgress(kWriteAllSteps);
   FailureCount run;
 
+  // Closed before the run wrote anything: the device keeps its own set whole,
+  // so none of it is due any more, and the run refuses its next request.
+  const auto dropped = [&] { return command->StopAsked() && !command->Writing(); };
+  // A pause gives the device time before the next block; a run that sends no
+  // more has none to come (a block after a failure once the close was asked
+  // is refused at once, and must not cost a pause either).
+  const auto pause = [&] {
+    WaitMsUnless(kBlockPauseMs, [&] { return command->Ended() || dropped(); });
+  };
+
   // The device decides which system types it allows; the record's own type is
   // limited to them.
   const TSystemSettings copy = SystemParams;
   run(ReadSystemParams());
-  // Closed before anything was sent (before the read, or while it waited):
-  // the device keeps its set whole.
-  if (command->StopAsked()) {
+  if (!dropped()) {
+    StepProgress();
+    pause();
+  }
+  // Closed before the set's first write (before the read, while it waited, or
+  // in the pause after it): nothing goes out, the record stays as it was.
+  if (dropped()) {
     SystemParams = copy;
     return run.Failed();
   }
-  StepProgress();
-  WaitMs(kBlockPauseMs);
   const uint8_t mask = SystemParams.KindMask;
   // The capability flags are the device's own and never come from a file: after
   // an offline start or a file load only the read tells a single-circuit device.
@@ -154,7 +175,7 @@ int32_t WriteAllParameters() {
   const bool single = (SystemParams.SystemTypeFlags & kSingleCircuitFlags) != 0;
   auto write = [&](bool ok) {
     run(ok);
-    WaitMs(kBlockPauseMs);
+    pause();
   };
   for (int32_t c = 0; c < 2; ++c) {
     const bool circuit = !single || c == 0;
@@ -181,7 +202,7 @@ int32_t WriteAllParameters() {
   if (Medium == 0) write(WriteGasCommon());
   run(WriteUnitSwitches());
   StepProgress();
-  WaitMs(kBlockPauseMs);
+  pause();
   if (UnitSwitches.Einheiten != 0) {
     for (uint8_t i = 0; i < kUserUnitCount; ++i) write(WriteUserUnit(i));
   }
@@ -201,20 +222,22 @@ int32_t WriteAllParameters() {
   OperatingMode[0] = static_cast<uint8_t>(BaudIndex);
   if (mode_read) {
     run(WriteOperatingMode());
-  } else {
+  } else if (!dropped()) {
+    // Due and not written: listed once, here, as the run lists a write it
+    // refuses.
     command->AddNotSent(BlockAddressOf(OperatingMode));
   }
-  WaitMs(kBlockPauseMs);
+  pause();
   StepProgress();
 
   write(WriteSystemParams());
   StepProgress();
   for (int32_t i = 0; i < 8; ++i) run(WritePresetValue(i));
-  WaitMs(kBlockPauseMs);
+  pause();
   StepProgress();
   write(WriteDisplayEnable());
   StepProgress();
-  WaitMs(kBlockPauseMs);
+  pause();
   // The online label shows the link as the last exchange found it.
   return run.Failed();
 }

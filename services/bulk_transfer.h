@@ -31,9 +31,10 @@ int32_t ReadAllParameters();
 // failed commands; the blocks that may not have reached the device are those
 // the run lists as not sent (devicelink::TRun::NotSent). The records need not
 // hold what the device reported: the command's run sends them as a whole set.
-// A close before the first write ends it with nothing sent; after, the set
-// goes on while the device answers. A BaudIndex outside 0..7 raises
-// std::out_of_range before any traffic.
+// A close before the first write ends it at the next exchange, with nothing
+// sent and nothing named; after, the set goes on while the device answers, and
+// once its run has ended no further pause is waited through. A BaudIndex
+// outside 0..7 raises std::out_of_range before any traffic.
 int32_t WriteAllParameters();
 
 // WriteAllParameters as a command of the operator does it (Neu, Laden, a

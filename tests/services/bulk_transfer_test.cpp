@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "devicelink/block_commands.h"
@@ -68,22 +69,29 @@ class TraceWindow : public devicelink::testing::RecordingWindowLink {
 
 // Real time for the serial traffic. A 1 ms sleep on the UI thread is a round of
 // WaitMs: the ticks jump a second, so each pause is exactly one round and costs
-// no real time.
+// no real time, unless a test holds the round.
 class WarpClock : public platform::Clock {
  public:
   uint32_t TickCount() override { return platform::SystemClock().TickCount() + warp_.load(); }
   void Sleep(uint32_t ms) override {
     if (ms == 1 && std::this_thread::get_id() == ui_thread_) {
-      warp_ += 1000;
       if (on_wait) on_wait();
+      if (hold_) {
+        hold_ = false;
+      } else {
+        warp_ += 1000;
+      }
       return;
     }
     platform::SystemClock().Sleep(ms);
   }
   platform::LocalDateTime Now() override { return platform::SystemClock().Now(); }
   std::function<void()> on_wait;
+  // The round now running (from on_wait) takes no time: its pause goes on.
+  void Hold() { hold_ = true; }
 
  private:
+  bool hold_ = false;
   std::thread::id ui_thread_ = std::this_thread::get_id();
   std::atomic<uint32_t> warp_{0};
 };
@@ -329,6 +337,145 @@ TEST_F(BulkTransferTest, WriteAllEndsAtOnceWhenTheCloseCameBeforeItsFirstWrite) 
     EXPECT_EQ(devicelink::SystemParams.Kind, before.Kind);
     EXPECT_EQ(devicelink::SystemParams.KindMask, before.KindMask);
     EXPECT_EQ(trace_window_.progress_events.back(), "hide");
+  }
+}
+
+// The close at each moment of a whole-set write. Before its first write the
+// set ends at the next exchange boundary: no pause after the close, nothing
+// written, nothing named, the record as it was. Once it writes, it goes on
+// while the device answers and names nothing; a device silent from the close
+// on fails the next exchange, where the run ends: no pause after it, and the
+// blocks named are exactly those due from that one to the end of the set.
+TEST_F(BulkTransferTest, WriteAllClosedAtEachMomentEndsAtTheNextExchange) {
+  enum class When { kAtItsStart, kInTheExchange, kInThePause };
+  struct Case {
+    const char* name;
+    When when;
+    const char* after;  // the device's last request before the close
+    bool silent;        // the device answers nothing from the close on
+  } cases[] = {
+      {"before the first read", When::kAtItsStart, "", false},
+      {"during the first read", When::kInTheExchange, "R 80A0", false},
+      {"in the pause after the first read", When::kInThePause, "R 80A0", false},
+      {"between two writes, device answering", When::kInThePause, "W 8180", false},
+      {"between two writes, device silent", When::kInThePause, "W 8180", true},
+      {"before the operating-mode read, device silent", When::kInThePause, "W 80C0", true},
+      {"at the last write, device answering", When::kInTheExchange, "W 9140", false},
+      {"before the last write, device silent", When::kInThePause, "W 913C", true},
+  };
+  const SystemSetup setup = {"dual circuit, gas, user units off", 0x00, 0, false};
+  // The set as the device sees it, pauses included; progress steps are no
+  // exchange and no pause.
+  std::vector<std::string> full;
+  for (const std::string& e : ExpectedWrite(setup)) {
+    if (e != "step") full.push_back(e);
+  }
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    devicelink::ResetDeviceData();
+    devicelink::DeviceOnline = true;
+    devicelink::TransferTimeout = 150;
+    sim_->ClearFaults();
+    sim_->WriteMemory(0x80A0, Bytes({setup.flags}));
+    sim_->WriteMemory(0x80A2, Bytes({0x01}));  // the types the device allows
+    devicelink::UnitSwitches.Einheiten = 0;
+    devicelink::SystemParams.Kind = 0x07;  // the set to send
+    const devicelink::TSystemSettings before = devicelink::SystemParams;
+    // Without a close in the exchange the reply may come before a pump sees
+    // the request.
+    if (c.when == When::kInTheExchange) {
+      const uint16_t address = static_cast<uint16_t>(std::stoi(c.after + 2, nullptr, 16));
+      sim_->InjectFaultAt(flowsim::FaultKind::LateReply, address, 1, 60);
+    }
+    ClearTrace();
+    const size_t row_start = sim_->RequestCount();
+    auto last_request = [&]() -> std::string {
+      const auto requests = sim_->Requests();
+      if (requests.size() <= row_start) return "";
+      const auto& r = requests.back().request;
+      return Name(r.at(0) == 0xA0 ? 'W' : 'R', static_cast<uint16_t>(r.at(1) << 8 | r.at(2)));
+    };
+    bool closed = false;
+    auto close = [&] {
+      Mark("close");
+      closed = true;
+      devicelink::StopRuns();
+      if (c.silent) sim_->InjectFault(flowsim::FaultKind::NoAnswer, flowsim::kEveryFrame);
+    };
+    // In a pause: the round that asks the close takes no time, so the pause
+    // is still running when the close has come.
+    clock_.on_wait = [&] {
+      Mark("wait");
+      if (!closed && c.when == When::kInThePause && last_request() == c.after) {
+        clock_.Hold();
+        close();
+      }
+    };
+    // In an exchange: a pump of its wait once the device has the request.
+    std::function<void()> watch = [&] {
+      if (closed) return;
+      if (c.when == When::kInTheExchange && devicelink::ExchangeRunning() &&
+          last_request() == c.after) {
+        close();
+        return;
+      }
+      ui_.Post(watch);
+    };
+    ui_.Post(c.when == When::kAtItsStart ? std::function<void()>(close) : watch);
+
+    devicelink::TRun run;
+    WriteAllParameters();
+    // The hooks end with the row: a watch still queued runs now and stops.
+    const bool was_closed = closed;
+    closed = true;
+    ui_.ProcessMessages();
+    clock_.on_wait = [this] { Mark("wait"); };
+
+    ASSERT_TRUE(was_closed);
+    std::vector<std::string> trace;
+    for (const std::string& e : Trace()) {
+      // The attempts of one exchange count as one.
+      if (e == "step" || (e != "wait" && !trace.empty() && trace.back() == e)) continue;
+      trace.push_back(e);
+    }
+    // The set up to the close, then what follows it.
+    const bool writing = c.after[0] == 'W';
+    std::vector<std::string> expected;
+    size_t next = 0;  // the set's first event after the close
+    if (c.when != When::kAtItsStart) {
+      const auto it = std::find(full.begin(), full.end(), c.after);
+      ASSERT_NE(it, full.end());
+      expected.assign(full.begin(), it + 1);
+      next = static_cast<size_t>(it - full.begin()) + 1;
+    }
+    if (c.when == When::kInThePause) {
+      expected.push_back("wait");  // the round that asked the close
+      ++next;
+    }
+    expected.push_back("close");
+    // A writing run's pause goes on to its end.
+    if (c.when == When::kInThePause && writing) expected.push_back("wait");
+    std::vector<uint16_t> not_sent;
+    if (writing && !c.silent) {
+      expected.insert(expected.end(), full.begin() + next, full.end());
+    } else if (c.silent) {
+      // The next exchange fails, and the run with it.
+      expected.push_back(full.at(next));
+      for (size_t i = next; i < full.size(); ++i) {
+        if (full[i][0] == 'W') {
+          not_sent.push_back(static_cast<uint16_t>(std::stoi(full[i].substr(2), nullptr, 16)));
+        }
+      }
+    }
+    EXPECT_EQ(trace, expected);
+    EXPECT_EQ(run.NotSent(), not_sent);
+    if (!writing) {
+      EXPECT_EQ(devicelink::SystemParams.Kind, before.Kind);
+      EXPECT_EQ(devicelink::SystemParams.KindMask, before.KindMask);
+    }
+    EXPECT_EQ(trace_window_.progress_events.back(), "hide");
+    EXPECT_EQ(trace_window_.cursors.back(), TCursorShape::Default);
   }
 }
 

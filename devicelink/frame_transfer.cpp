@@ -73,16 +73,20 @@ class ExchangeGuard {
 
 // The port's device went away (an adapter unplugged): the link is down at once,
 // not after the next exchange's time-outs, and the port is closed so that a
-// connect opens it afresh.
+// connect opens it afresh. An exchange under way first reads what arrived
+// before the failure (an acknowledgement stands) and closes the port as it
+// ends.
 void DeviceLost(serial::TSioCustomComPort* sender) {
   if (sender == nullptr || sender != g_port) return;
   const bool was_online = DeviceOnline;
   DeviceOnline = false;
   ConnectionEnded();
-  try {
-    sender->SetOpen(false);
-  } catch (const std::exception&) {
-    // The close completes whatever its log writing reports.
+  if (!g_in_exchange) {
+    try {
+      sender->SetOpen(false);
+    } catch (const std::exception&) {
+      // The close completes whatever its log writing reports.
+    }
   }
   WindowLink().SetOnlineLabel("OFFLINE", kColourRed);
   if (was_online) WindowLink().LinkLost();
@@ -147,11 +151,13 @@ bool TransferFrame(std::string& message, size_t maxLength, int32_t expected) {
   // The run decides whether its request may still go out: not after the
   // close ended it, never on a connection other than its own.
   if (run != nullptr && !run->Admit(write, address)) return false;
-  ExchangeGuard guard;
+  std::optional<ExchangeGuard> guard;
+  guard.emplace();
 
   // A device that failed is down, as if the port were closed; its notice may
   // still be on its way.
   if (port.DeviceFailed()) {
+    guard.reset();
     DeviceLost(&port);
     if (run != nullptr) run->Completed(false, write, address);
     return false;
@@ -221,7 +227,8 @@ bool TransferFrame(std::string& message, size_t maxLength, int32_t expected) {
       poll();
       t = platform::GetTickCount();
     } while (port.BytesPending() != 0 && !After(t, deadline) && !lost());
-    if (lost()) break;
+    // A device that answered at once and failed right after: its reply counts.
+    if (lost() && (!port.Open() || port.BytesAvailable() < static_cast<uint32_t>(expected))) break;
     log("...until");
     if (After(t, deadline)) {
       log("Error Timeout_1 " + std::to_string(t - t0) + "ms (" + std::to_string(timeout) + "ms)");
@@ -319,8 +326,20 @@ bool TransferFrame(std::string& message, size_t maxLength, int32_t expected) {
 
   // A reply received and checked stands, whatever is noticed after it: an
   // acknowledged write has reached the device even when the adapter fails
-  // right afterwards.
-  if (port.Open() && port.DeviceFailed()) DeviceLost(&port);
+  // right afterwards. The port of a failed device closes now.
+  guard.reset();
+  if (port.Open() && port.DeviceFailed()) {
+    if (DeviceOnline) {
+      DeviceLost(&port);
+    } else {
+      // Its notice came during the wait, which left the port open for now.
+      try {
+        port.SetOpen(false);
+      } catch (const std::exception&) {
+        // The close completes whatever its log writing reports.
+      }
+    }
+  }
   if (!port.Open()) DeviceOnline = false;
   if (DeviceOnline && result) {
     WindowLink().SetOnlineLabel("ONLINE", kColourGreen);

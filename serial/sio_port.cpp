@@ -467,8 +467,10 @@ SIO_EVENT_SETTER(OnTriggerOutSent, TNotifyEvent, on_trigger_out_sent_)
 // ---------------------------------------------------------------------------
 // Data operations
 
+// What arrived before the device failed is still there to read: a reply that
+// came in just before the adapter was pulled did come.
 uint16_t TSioCustomComPort::BytesAvailable() {
-  if (phase_ != ppOpen || !dispatcher_ || DeviceFailed()) return 0;
+  if (phase_ != ppOpen || !dispatcher_) return 0;
   return static_cast<uint16_t>(std::clamp(dispatcher_->InBuffUsed(), 0, 0xFFFF));
 }
 
@@ -507,8 +509,6 @@ void TSioCustomComPort::ReadBlock(std::span<uint8_t> buffer, uint32_t count) {
   if (DataOperationsBlocked()) return;
   TSioBaseDispatcher* d = RequireDispatcher();
   if (count == 0) return;
-  // A failed port holds nothing, as its count says.
-  if (DeviceFailed()) Raise(ecBufferIsEmpty);
   RaiseForCode(this, d->GetBlock(buffer.data(), static_cast<int32_t>(count)));
 }
 

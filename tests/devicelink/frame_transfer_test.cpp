@@ -7,12 +7,14 @@
 #include <iterator>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "devicelink/block_commands.h"
 #include "devicelink/wire_values.h"
 #include "platform/folders.h"
 #include "tests/devicelink/link_fixture.h"
 #include "tests/devicelink/scripted_peer.h"
+#include "tests/serial/pty_fixture.h"
 #include "tools/flowsim/device_map.h"
 
 namespace devicelink {
@@ -368,6 +370,110 @@ TEST(DelayMs, ReturnsWhenTheTickCounterWraps) {
   EXPECT_GE(clock.TotalSlept(), 100u);
   platform::SetMainThread(nullptr);
   platform::SetClock(nullptr);
+}
+
+// The real clock, but the waits of an exchange play the device: once the whole
+// request has come, the device answers, and the adapter is pulled as soon as
+// the answer is in the program's port, before the exchange looks again. So
+// the exchange notices the answer and the failure in the same look.
+class AnswerThenUnplug : public platform::Clock {
+ public:
+  AnswerThenUnplug(serial::testing::PtyPair& pty, serial::TSioComPort& port,
+                   size_t request_size, std::string reply)
+      : real_(platform::GetClock()),
+        pty_(pty),
+        port_(port),
+        request_size_(request_size),
+        reply_(std::move(reply)) {}
+  uint32_t TickCount() override { return real_.TickCount(); }
+  platform::LocalDateTime Now() override { return real_.Now(); }
+  void Sleep(uint32_t ms) override {
+    if (!done_) {
+      char buf[256];
+      for (ssize_t n; (n = ::read(pty_.Master(), buf, sizeof buf)) > 0;) got_.append(buf, n);
+      if (got_.size() >= request_size_) {
+        done_ = true;
+        if (!reply_.empty()) {
+          pty_.Write(reply_);
+          WaitUntil([&] { return port_.BytesAvailable() >= reply_.size(); });
+        }
+        pty_.HangUp();
+        WaitUntil([&] { return port_.DeviceFailed(); });
+      }
+    }
+    real_.Sleep(ms);
+  }
+  bool Done() const { return done_; }
+
+ private:
+  template <class F>
+  static void WaitUntil(F ready) {
+    for (int i = 0; i < 2000 && !ready(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  platform::Clock& real_;
+  serial::testing::PtyPair& pty_;
+  serial::TSioComPort& port_;
+  size_t request_size_;
+  std::string reply_;
+  std::string got_;
+  bool done_ = false;
+};
+
+// A reply that came in before the adapter was pulled stands, though the
+// failure is noticed in the same look: an acknowledged write reached the
+// device, a read's data is the device's. One that did not come fails, and a
+// write of a set is then named as not sent. Either way the link is down and
+// the port closed afterwards.
+TEST_F(LinkTest, AReplyThatCameBeforeTheAdapterWasPulledCounts) {
+  const std::string gas(16, '\x41');
+  const struct {
+    const char* name;
+    bool write;
+    bool answered;
+  } cases[] = {
+      {"write acknowledged", true, true},
+      {"read answered", false, true},
+      {"write, no answer", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    serial::testing::PtyPair pty;
+    port_->SetOpen(false);
+    link_.reset();
+    link_ = std::make_unique<flowsim::PortLink>(home_.DataFolder() + "/ports", 1, pty.SlaveName());
+    port_->SetOpen(true);
+    DeviceOnline = true;
+    ConnectionOpened(*port_, {});
+    const std::string request = c.write ? WriteFrame(0x80F0, gas)
+                                        : ReadFrame(0x80F0, 16);
+    const std::string reply = !c.answered ? std::string()
+                              : c.write   ? std::string("\x01")
+                                          : ReadReply(request, gas);
+    AnswerThenUnplug clock(pty, *port_, request.size() + (c.write ? 2 : 0), reply);
+    platform::SetClock(&clock);
+    GasCommon = {};
+    window_.label.clear();
+    bool ok;
+    std::vector<uint16_t> not_sent;
+    {
+      testing::TOwnSet set;
+      ok = c.write ? WriteGasCommon() : ReadGasCommon();
+      not_sent = set.run.NotSent();
+    }
+    platform::SetClock(nullptr);
+    EXPECT_TRUE(clock.Done());
+    EXPECT_EQ(ok, c.answered);
+    EXPECT_EQ(not_sent, (c.write && !c.answered ? std::vector<uint16_t>{0x80F0}
+                                                : std::vector<uint16_t>{}));
+    if (!c.write) {
+      EXPECT_FLOAT_EQ(GasCommon.Ho, 12.078431f);  // 41 41 41 41
+    }
+    EXPECT_FALSE(DeviceOnline);
+    EXPECT_FALSE(port_->Open());
+    EXPECT_EQ(window_.label, "OFFLINE");
+  }
 }
 
 // Replies that only a scripted device gives.

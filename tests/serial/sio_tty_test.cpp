@@ -239,15 +239,19 @@ TEST_F(TtyPortTest, AHungUpLineEndsTheThreadsQuietlyAndTheClosedPortStaysSafe) {
   std::this_thread::sleep_for(std::chrono::seconds(1));
   EXPECT_LT(ProcessCpuSeconds() - before, 0.2);
 
-  // The port still reads as open; its data operations do nothing.
+  // The port still reads as open; what arrived before the failure can be
+  // read, nothing goes out any more.
   EXPECT_TRUE(port.Open());
-  EXPECT_EQ(port.BytesAvailable(), 0);
+  EXPECT_EQ(port.BytesAvailable(), 2);
   EXPECT_EQ(port.BytesPending(), 0);
   port.WriteText("harmless");
   port.FlushOutBuffer();
-  port.FlushInBuffer();
   std::vector<uint8_t> buf(2);
+  port.ReadBlock(buf, 2);
+  EXPECT_EQ(std::string(buf.begin(), buf.end()), "12");
+  EXPECT_EQ(port.BytesAvailable(), 0);
   EXPECT_THROW(port.ReadBlock(buf, 2), EBufferIsEmpty);
+  port.FlushInBuffer();
   EXPECT_EQ(port.LineError(), 10);  // the failure shows as a line error once
   port.SetOpen(false);
   EXPECT_FALSE(port.Open());

@@ -18,6 +18,7 @@
 #include "services/data_folders.h"
 #include "services/parameter_file.h"
 #include "services/port_opening.h"
+#include "services/program_texts.h"
 #include "services/status_note.h"
 #include "services/text_modules.h"
 
@@ -247,6 +248,13 @@ TConnectOutcome RunConnectSequence(const TConnectChoice& choice) {
     // Reported as a set sent from the menu is: what may not have arrived is
     // named.
     SendParameterSet();
+    // Its note stays when the dialog closes, as a failed connect's reason does
+    // (even offline, where the lost link's note would take its place).
+    const TStatusNote* note = ShownStatusNote();
+    if (note != nullptr && note->kind == TStatusNote::Kind::kText &&
+        note->text == text_id::kPartOfSetSent) {
+      outcome.failure_panel_text = window.StatusPanel(0);
+    }
     // The page shows what the device holds now.
     window.RefreshShownPage();
   }

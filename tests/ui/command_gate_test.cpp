@@ -8,6 +8,9 @@
 // after the end. Below them, the gate by itself: what it lets run, and when,
 // in the orders of events that the window's tables cannot time.
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -31,6 +34,7 @@
 #include "services/parameter_edit.h"
 #include "services/program_texts.h"
 #include "services/text_modules.h"
+#include "tools/flowsim/device_map.h"
 #include "ui/command_gate.h"
 #include "ui/pages/circuit_rules.h"
 #include "ui/settings_dialog.h"
@@ -663,6 +667,322 @@ class CommandGateTest : public QObject {
                said.c_str());
       QCOMPARE(world->modal_count["InputDlg"], 0);
     }
+  }
+
+  // Each kind of kept command, chosen while a bulk read runs on COM1 behind
+  // the settings dialog (or alone), meets what the dialog did at its turn:
+  // another port, the same port with nothing changed, the adapter pulled and
+  // put back, or nothing at all. It runs only on the connection it was chosen
+  // on, and then it does reach COM1's device; otherwise the status bar says
+  // why, nothing is written anywhere, and the note outlasts the page's read.
+  void aKeptCommandRunsOnlyOnItsOwnConnection_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("meanwhile");
+    for (const char* command :
+         {"list edit", "value dialog OK", "check box", "clock SET", "trend read", "table send"}) {
+      for (const char* meanwhile : {"other port", "same port, OK unchanged",
+                                    "unplugged, put back, reconnected", "nothing"}) {
+        QTest::newRow(qPrintable(QString("%1, %2").arg(command, meanwhile)))
+            << QString(command) << QString(meanwhile);
+      }
+    }
+  }
+  void aKeptCommandRunsOnlyOnItsOwnConnection() {
+    QFETCH(QString, command);
+    QFETCH(QString, meanwhile);
+    const bool other_port = meanwhile == "other port";
+    const bool replugged = meanwhile.startsWith("unplugged");
+    const bool settings = meanwhile != "nothing";
+    Tfrm_Main& w = StartOnlineQuick(*world);
+    Ui::Tfrm_Main& f = FormOf(w);
+    flowsim::FlowSimulator* com1 = &world->Device();
+    // Pulling the adapter takes the other device's link along: COM2 only where
+    // nothing is pulled.
+    flowsim::FlowSimulator* com2 = replugged ? nullptr : &world->StartOtherDevice(2);
+    namespace m = flowsim::map;
+    // A medium with a property table: the medium list opens the table editor.
+    if (command == "table send") PutDeviceByte(*com1, m::kMediumParams + 3, 14);
+    QWidget* page = command == "check box" ? f.TabparEinheiten : f.TabPar1;
+    // A block of the page that any read of it reads.
+    const uint16_t page_block = command == "check box" ? m::kUnitSwitches : m::kTempParams;
+    ShowPage(w, page);
+    const int line = EditableLine();
+    QVERIFY(line >= 0);
+    if (command == "table send") QVERIFY(f.ListePG1->count() > 0);
+    if (frm_Tabelle != nullptr) frm_Tabelle->Tag = 0;
+
+    const auto in_trend_ring = [](const TraceLine& l) { return l.address < m::kOutputParams; };
+    const auto in_table0 = [](const TraceLine& l) {
+      return l.address >= m::kPropertyTable0 && l.address < m::kPropertyTable1;
+    };
+    QObject* control = nullptr;
+    std::function<void()> choose;
+    uint16_t written = 0;  // the block the command writes, 0: none or a table
+    if (command == "list edit") {
+      control = f.ComboPT1;
+      choose = [&] { Choose(f.ComboPT1, (f.ComboPT1->currentIndex() + 1) % f.ComboPT1->count()); };
+      written = m::kTempParams;
+    } else if (command == "value dialog OK") {
+      control = f.ListePT1;
+      choose = [&] { DoubleClick(f.ListePT1, line); };
+      written = m::kTempParams;
+    } else if (command == "check box") {
+      control = f.CheckUserEinheiten;
+      choose = [&] { f.CheckUserEinheiten->click(); };
+      written = m::kUnitSwitches;
+    } else if (command == "clock SET") {
+      control = f.cmd_SetDateTime;
+      choose = [&] { f.cmd_SetDateTime->click(); };
+      written = kClockAddress;
+    } else if (command == "trend read") {
+      control = f.cmd_ReadTrends;
+      choose = [&] { f.cmd_ReadTrends->click(); };
+    } else {
+      control = f.ListePG1;
+      choose = [&] { DoubleClick(f.ListePG1, 0); };
+    }
+    const std::string caption = CommandCaption(control);
+    QVERIFY(!caption.empty());
+
+    AnswerValueDialog(*world, "42");
+    // The property table, read whole from COM1's device and edited, the
+    // editor closed without sending it: what the editor sends when it opens
+    // again and the operator keeps the edit.
+    std::vector<uint16_t> table_blocks;
+    if (command == "table send") {
+      SetMessageBoxHook([](const std::string&, const std::string&, uint32_t flags) {
+        return (flags & 0x0F) == 0 ? services::kIdOk : services::kIdNo;
+      });
+      world->modal_scripts["Tfrm_Tabelle"] = [](QDialog& d) {
+        auto& e = static_cast<Tfrm_Tabelle&>(d);
+        QApplication::clipboard()->setText("42");
+        QVERIFY(e.SelectCell(3, 3));
+        e.mnu_EinfuegenClick();
+      };
+      com1->ClearRequests();
+      DoubleClick(f.ListePG1, 0);
+      for (const TraceLine& l : Trace(com1->Requests())) {
+        if (in_table0(l)) {
+          QVERIFY(!l.write);
+          table_blocks.push_back(l.address);
+        }
+      }
+      QVERIFY(!table_blocks.empty());
+      QVERIFY(frm_Tabelle->Grid().ChangedSinceTransfer);
+    }
+    const int editor_openings = world->modal_count["Tfrm_Tabelle"];
+    world->modal_scripts["Tfrm_Tabelle"] = [](QDialog& d) {
+      static_cast<Tfrm_Tabelle&>(d).mnu_TransmitClick();
+    };
+    SetFileDialogHook([&](const TFileRequest&) { return world->Temp("kept.PEG"); });
+    size_t at_run_end = 0;
+    int old_com1_writes = -1;  // the pulled device's writes after the run
+    const float other_max = 432.5f;
+    world->modal_scripts["TEinst"] = [&](QDialog& d) {
+      auto& e = static_cast<TEinst&>(d);
+      if (other_port) {
+        e.Form()->Zustand_Grp->SetItemIndex(1);
+        e.Form()->Com_Grp->SetItemIndex(1);
+      } else if (replugged) {
+        old_com1_writes = 0;
+        const std::vector<TraceLine> trace = Trace(com1->Requests());
+        for (size_t i = at_run_end; i < trace.size(); ++i) old_com1_writes += trace[i].write;
+        com1 = nullptr;
+        world->StopDevice();
+        QTRY_VERIFY_WITH_TIMEOUT(!devicelink::DeviceOnline, 5000);
+        // Put back: the same kind of device, holding other values.
+        com1 = &world->StartDevice();
+        PutDeviceFloat(*com1, m::kTempParams + 8, other_max);
+        if (command == "table send") PutDeviceByte(*com1, m::kMediumParams + 3, 14);
+      }
+      e.Form()->BtnOk->click();
+    };
+
+    bool chosen = false;
+    int settings_during_run = -1;
+    const size_t at_start = com1->RequestCount();
+    QTimer poll;
+    poll.setInterval(2);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (chosen || com1->RequestCount() < at_start + 5) return;
+      chosen = true;
+      poll.stop();
+      if (settings) w.mnu_EinstellungenClick();
+      choose();
+      settings_during_run = world->modal_count["TEinst"];
+    });
+    poll.start();
+    f.mnu_Speichern->trigger();
+    QVERIFY(chosen);
+    QCOMPARE(settings_during_run, 0);
+    at_run_end = com1->RequestCount();
+    QTRY_COMPARE_WITH_TIMEOUT(world->modal_count["TEinst"], settings ? 1 : 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.Gate().Busy(), 30000);
+    QTest::qWait(200);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.Gate().Busy(), 30000);
+
+    QVERIFY(devicelink::DeviceOnline);
+    QCOMPARE(int(w.Port().ComNumber()), other_port ? 2 : 1);
+    // What COM1's device got after the run (a device put back: all it got).
+    std::vector<TraceLine> after;
+    {
+      const std::vector<TraceLine> trace = Trace(com1->Requests());
+      const size_t from = replugged ? 0 : at_run_end;
+      after.assign(trace.begin() + static_cast<std::ptrdiff_t>(std::min(from, trace.size())),
+                   trace.end());
+    }
+    const auto count = [&](const std::vector<TraceLine>& lines, auto pred) {
+      return std::count_if(lines.begin(), lines.end(), pred);
+    };
+    const std::vector<TraceLine> on_com2 =
+        com2 != nullptr ? Trace(com2->Requests()) : std::vector<TraceLine>{};
+    // COM2's device never gets what was chosen for COM1's.
+    QCOMPARE(count(on_com2, [](const TraceLine& l) { return l.write; }), 0);
+    QCOMPARE(count(on_com2, in_trend_ring), 0);
+    QCOMPARE(count(on_com2, in_table0), 0);
+    if (!other_port) QCOMPARE(on_com2.size(), size_t{0});
+    if (replugged) QCOMPARE(old_com1_writes, 0);
+
+    if (other_port || replugged) {
+      const uint16_t id = other_port ? services::text_id::kNotCarriedOut
+                                     : services::text_id::kNotCarriedOutReopened;
+      QCOMPARE(w.StatusPanel(0), services::ProgramText(id, {caption, "COM1"}));
+      QCOMPARE(count(after, [](const TraceLine& l) { return l.write; }), 0);
+      QCOMPARE(count(after, in_trend_ring), 0);
+      QCOMPARE(count(after, in_table0), 0);
+      QCOMPARE(world->modal_count["InputDlg"], 0);
+      QCOMPARE(world->modal_count["Tfrm_Tabelle"], editor_openings);
+      // The page shows the device now connected: read from it.
+      const std::vector<TraceLine>& now = other_port ? on_com2 : after;
+      QVERIFY(count(now, [&](const TraceLine& l) { return !l.write && l.address == page_block; }) >
+              0);
+      QVERIFY(devicelink::Reported(page_block));
+      if (replugged && page == f.TabPar1) QCOMPARE(devicelink::TempParams[0].Max, other_max);
+      return;
+    }
+
+    // It ran, on COM1, once.
+    if (written != 0) {
+      QCOMPARE(count(after, [&](const TraceLine& l) { return l.write && l.address == written; }),
+               1);
+      QCOMPARE(count(after,
+                     [&](const TraceLine& l) {
+                       return l.write && l.address != written && l.address != m::kMediumParams;
+                     }),
+               0);
+    } else if (command == "trend read") {
+      // The header and every block of the ring.
+      for (int k = -1; k < m::kTrendBlockCount; ++k) {
+        const uint16_t at = k < 0 ? m::kTrendHeader : m::TrendBlock(k);
+        QVERIFY2(count(after, [&](const TraceLine& l) { return !l.write && l.address == at; }) > 0,
+                 qPrintable(QString::number(at, 16)));
+      }
+    } else {
+      // The edited table, as read before, goes out whole to COM1's device:
+      // the editor reads nothing of it again.
+      std::vector<uint16_t> sent;
+      for (const TraceLine& l : after) {
+        if (in_table0(l)) {
+          QVERIFY(l.write);
+          sent.push_back(l.address);
+        }
+      }
+      QCOMPARE(sent, table_blocks);
+      QCOMPARE(world->modal_count["Tfrm_Tabelle"], editor_openings + 1);
+    }
+    if (command == "value dialog OK") QCOMPARE(world->modal_count["InputDlg"], 1);
+    namespace id = services::text_id;
+    const std::string panel = w.StatusPanel(0);
+    QVERIFY2(panel != services::ProgramText(id::kNotCarriedOut, {caption, "COM1"}) &&
+                 panel != services::ProgramText(id::kNotCarriedOutReopened, {caption, "COM1"}) &&
+                 panel != services::ProgramText(id::kNotCarriedOutOffline, {caption}),
+             panel.c_str());
+  }
+
+  // Two choices on circuit 1's page while a bulk read runs: on two blocks
+  // both are carried out; when the first changes the block the second acts
+  // on, the second is refused for that block; one control chosen twice
+  // writes the latest choice once.
+  void twoKeptChoicesOnOnePage_data() {
+    QTest::addColumn<QString>("second");
+    QTest::newRow("two blocks: temperature mode, then pressure mode") << "pressure mode";
+    QTest::newRow("one block, changed by the first: temperature mode, then a temperature value")
+        << "temperature value";
+    QTest::newRow("one control chosen twice: temperature mode") << "temperature mode";
+  }
+  void twoKeptChoicesOnOnePage() {
+    QFETCH(QString, second);
+    namespace m = flowsim::map;
+    Tfrm_Main& w = StartOnlineQuick(*world);
+    Ui::Tfrm_Main& f = FormOf(w);
+    flowsim::FlowSimulator& sim = world->Device();
+    ShowPage(w, f.TabPar1);
+    const int line = EditableLine();
+    QVERIFY(line >= 0);
+    AnswerValueDialog(*world, "42");
+    SetFileDialogHook([&](const TFileRequest&) { return world->Temp("kept.PEG"); });
+    const int temperature = f.ComboPT1->currentIndex();
+    const int pressure = f.ComboPD1->currentIndex();
+    const int first = (temperature + 1) % f.ComboPT1->count();
+    const int again = (temperature + 2) % f.ComboPT1->count();
+    const int other_pressure = (pressure + 1) % f.ComboPD1->count();
+    QVERIFY(first != again && other_pressure != pressure);
+
+    bool chosen = false;
+    const size_t at_start = sim.RequestCount();
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (chosen || sim.RequestCount() < at_start + 5) return;
+      chosen = true;
+      poll.stop();
+      Choose(f.ComboPT1, first);
+      if (second == "pressure mode") {
+        Choose(f.ComboPD1, other_pressure);
+      } else if (second == "temperature value") {
+        DoubleClick(f.ListePT1, line);
+      } else {
+        Choose(f.ComboPT1, again);
+      }
+    });
+    poll.start();
+    f.mnu_Speichern->trigger();
+    QVERIFY(chosen);
+    const size_t at_run_end = sim.RequestCount();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.Gate().Busy(), 20000);
+    QTest::qWait(200);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.Gate().Busy(), 20000);
+    const std::vector<TraceLine> trace = Trace(sim.Requests());
+    const auto writes_to = [&](uint16_t address) {
+      return std::count_if(trace.begin() + static_cast<std::ptrdiff_t>(at_run_end), trace.end(),
+                           [&](const TraceLine& l) { return l.write && l.address == address; });
+    };
+    // Writes of other blocks than those of the two choices (a pressure mode
+    // may send circuit 2's pressure block along).
+    const long other_writes = std::count_if(trace.begin() + static_cast<std::ptrdiff_t>(at_run_end),
+                                            trace.end(), [](const TraceLine& l) {
+                                              return l.write && l.address != m::kTempParams &&
+                                                     l.address != m::kPressureParams &&
+                                                     l.address != m::kPressureParams + 32;
+                                            });
+    QCOMPARE(other_writes, 0);
+    const std::string panel = w.StatusPanel(0);
+    if (second == "temperature value") {
+      QCOMPARE(writes_to(m::kTempParams), 1);
+      QCOMPARE(writes_to(m::kPressureParams), 0);
+      QCOMPARE(world->modal_count["InputDlg"], 0);
+      QCOMPARE(panel, services::GetText(services::kNotSentReadAnew));
+    } else {
+      QCOMPARE(writes_to(m::kTempParams), 1);
+      QCOMPARE(writes_to(m::kPressureParams), second == "pressure mode" ? 1 : 0);
+      QVERIFY2(panel != services::GetText(services::kNotSentReadAnew) &&
+                   panel != services::GetText(services::kNotSentUnread),
+               panel.c_str());
+    }
+    // What the device holds now, read afresh.
+    ShowPage(w, f.TabPar1);
+    QCOMPARE(f.ComboPT1->currentIndex(), second == "temperature mode" ? again : first);
+    QCOMPARE(f.ComboPD1->currentIndex(), second == "pressure mode" ? other_pressure : pressure);
   }
 
   // A choice list chosen twice while a refresh waits: the latest choice is

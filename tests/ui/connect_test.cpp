@@ -12,14 +12,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 
 #include "platform/clock.h"
 #include "platform/text_encoding.h"
 #include "serial/sio_port.h"
+#include "services/block_names.h"
 #include "services/parameter_file.h"
 #include "services/port_opening.h"
+#include "services/program_texts.h"
 #include "tools/flowsim/device_map.h"
 #include "ui/pages/operating_pages.h"
 #include "ui/password_dialog.h"
@@ -423,6 +426,94 @@ class ConnectTest : public QObject {
     // Changed gas values: the device must check its composition again.
     QCOMPARE(sim.ReadMemory(flowsim::map::kMediumParams + 2, 1)[0], uint8_t(0));
     QCOMPARE(sim.ReadMemory(flowsim::map::kMediumParams + 32 + 2, 1)[0], uint8_t(0));
+  }
+
+  // Connected from offline with the set sent along ("PC -> Gerät"), the
+  // adapter pulled while write n of the set waits for its acknowledgement
+  // (the device holds its answer back): as Parameter > Neu reports it, the box,
+  // Errors.log and the status bar name every block from that write to the
+  // end of the set.
+  void aConnectThatSendsTheSetNamesEveryBlockNotSent_data() {
+    QTest::addColumn<int>("after");
+    for (int after : {1, 9, 30}) {
+      QTest::newRow(qPrintable(QString("unplugged during write %1").arg(after))) << after;
+    }
+  }
+  void aConnectThatSendsTheSetNamesEveryBlockNotSent() {
+    QFETCH(int, after);
+    StartOffline();
+    Tfrm_Main& w = *world->Main();
+    flowsim::FlowSimulator* sim = &world->Device();
+    Choice offline;
+    offline.online = 0;
+    Choice send;
+    send.transfer = 1;
+    // The connect's requests whole (the second time: the first changes the
+    // device).
+    for (int i = 0; i < 2; ++i) {
+      Connect(offline);
+      sim->ClearRequests();
+      Connect(send);
+      QVERIFY(devicelink::DeviceOnline);
+    }
+    const std::vector<TraceLine> reference = Trace(sim->Requests());
+    std::vector<uint16_t> whole;
+    size_t at = 0;  // the request that is write `after`
+    for (size_t i = 0; i < reference.size(); ++i) {
+      if (!reference[i].write) continue;
+      whole.push_back(reference[i].address);
+      if (whole.size() == static_cast<size_t>(after)) at = i;
+    }
+    QVERIFY(whole.size() > 30);
+    QVERIFY(at > 0);
+    Connect(offline);
+    QVERIFY(!devicelink::DeviceOnline);
+    world->boxes.clear();
+    const std::string log_before = world->ErrorLog();
+    sim->ClearRequests();
+
+    // The request before write `after` has been handled, its answer not yet
+    // sent: the device holds back the answer to the next one, the write.
+    std::atomic<size_t> handled{0};
+    sim->SetObserver([sim, at, &handled](const flowsim::RequestRecord&) {
+      if (++handled == at) sim->InjectFault(flowsim::FaultKind::LateReply, 1, 10000);
+    });
+    std::vector<flowsim::RequestRecord> at_unplug;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (sim == nullptr || sim->RequestCount() <= at) return;
+      poll.stop();
+      at_unplug = sim->Requests();
+      sim = nullptr;
+      world->StopDevice();
+    });
+    poll.start();
+    Connect(send);
+    QVERIFY(sim == nullptr);
+    QVERIFY(!devicelink::DeviceOnline);
+
+    // The device got write `after` and had not answered it when the adapter
+    // went: the write in flight is the first one not acknowledged.
+    QCOMPARE(at_unplug.size(), at + 1);
+    const std::vector<TraceLine> got = Trace(at_unplug);
+    for (size_t i = 0; i < got.size(); ++i) {
+      QCOMPARE(got[i].Text(), reference[i].Text());
+    }
+    QVERIFY(got[at].write);
+    QVERIFY(at_unplug[at].fault == flowsim::FaultKind::LateReply);
+    const std::string names =
+        services::BlockNames(std::vector<uint16_t>(whole.begin() + (after - 1), whole.end()));
+    QCOMPARE(world->boxes.size(), size_t{1});
+    const std::string report = world->boxes[0].text;
+    QVERIFY2(report.find(": " + names + ". ") != std::string::npos,
+             (names + " not in: " + report).c_str());
+    // The same report in the log, in the files' code page.
+    const std::string log = world->ErrorLog();
+    QVERIFY(log.rfind(log_before, 0) == 0);
+    QCOMPARE(LogText(LastLogLine(log)), platform::Utf8ToCp1252(report));
+    QVERIFY2(w.StatusPanel(0) == services::ProgramText(services::text_id::kPartOfSetSent),
+             w.StatusPanel(0).c_str());
   }
 
   void readsAllParametersOnConnect() {

@@ -6,7 +6,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
+#include <QTabWidget>
+#include <QTableWidget>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -56,6 +59,12 @@ int MaxLine() {
   }
   return -1;
 }
+
+// An operator's edit on a page, and the block it sends (0: refused).
+struct TEdit {
+  std::function<void()> use;
+  uint16_t writes;
+};
 
 }  // namespace
 
@@ -177,6 +186,123 @@ class PageValuesTest : public QObject {
       int changed = 0;
       for (size_t i = 0; i < after.size(); ++i) changed += after[i] != before[i];
       QVERIFY2(changed <= 4, qPrintable(QString::number(changed)));
+    }
+  }
+
+  // A page of each group with one block the device does not answer: the
+  // page shows that block's controls without values, and only an edit of
+  // that block is refused (the note that it could not be read; nothing
+  // written); an edit of another block of the page goes out. The gas block
+  // belongs to circuit 1's medium list only for the gas composition.
+  void anEditIsRefusedOnlyForItsOwnUnreadBlock_data() {
+    QTest::addColumn<QString>("silent");
+    QTest::newRow("Kreis 1, the temperature block") << "temperature";
+    QTest::newRow("Kreis 1, the gas block, medium kind reference density") << "gas, kind 7";
+    QTest::newRow("Kreis 1, the gas block, medium kind gas composition") << "gas, kind 6";
+    QTest::newRow("Relais, alarm 1's block") << "alarm";
+    QTest::newRow("Ausgang, output 1's block") << "output";
+    QTest::newRow("Einheiten, the temperature unit's block") << "unit";
+    QTest::newRow("System, the limit block") << "limits";
+    QTest::newRow("Korrektur, circuit 1's factors") << "correction";
+  }
+  void anEditIsRefusedOnlyForItsOwnUnreadBlock() {
+    QFETCH(QString, silent);
+    Tfrm_Main& w = StartOnlineQuick(*world);
+    Ui::Tfrm_Main& f = FormOf(w);
+    flowsim::FlowSimulator& sim = world->Device();
+    devicelink::TransferTimeout = 200;
+    world->modal_scripts["InputDlg"] = [](QDialog& d) {
+      static_cast<TInputDlg&>(d).Form()->OKBtn->click();
+    };
+    const auto next = [](QComboBox* combo) {
+      return std::max(0, combo->currentIndex() + 1) % combo->count();
+    };
+    const auto cell = [](QTableWidget* grid) {
+      grid->setCurrentCell(0, 1);
+      QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                         grid->visualRect(grid->model()->index(0, 1)).center());
+    };
+    QWidget* page = f.TabPar1;
+    uint16_t block = 0;
+    std::vector<TEdit> edits;
+    if (silent == "temperature") {
+      block = m::kTempParams;
+      edits = {{[&] { Choose(f.ComboPT1, next(f.ComboPT1)); }, 0},
+               {[&] { Choose(f.ComboPD1, next(f.ComboPD1)); }, m::kPressureParams}};
+    } else if (silent == "gas, kind 7") {
+      block = m::kGasCommon;
+      PutDeviceByte(sim, m::kMediumParams + 3, 7);
+      edits = {{[&] { DoubleClick(f.ListePG1, 0); }, m::kMediumParams},
+               {[&] { Choose(f.ComboPT1, next(f.ComboPT1)); }, m::kTempParams}};
+    } else if (silent == "gas, kind 6") {
+      block = m::kGasCommon;
+      PutDeviceByte(sim, m::kMediumParams + 3, 6);
+      // The list shows no line: the operator's double-click finds none.
+      edits = {{[&] { DoubleClick(f.ListePG1, -1); }, 0},
+               {[&] { Choose(f.ComboPT1, next(f.ComboPT1)); }, m::kTempParams}};
+    } else if (silent == "alarm") {
+      page = f.TabParRelais;
+      block = m::kAlarmParams;
+      edits = {{[&] { Choose(f.ComboAlm1, next(f.ComboAlm1)); }, 0},
+               {[&] { Choose(f.ComboAlm2, next(f.ComboAlm2)); }, m::kAlarmParams + 16}};
+    } else if (silent == "output") {
+      page = f.TabParAusgang;
+      block = m::kOutputParams;
+      edits = {{[&] { Choose(f.ComboAus1, next(f.ComboAus1)); }, 0},
+               {[&] { Choose(f.ComboAus2, next(f.ComboAus2)); }, m::kOutputParams + 16}};
+    } else if (silent == "unit") {
+      page = f.TabparEinheiten;
+      block = m::kUserUnits;
+      PutDeviceByte(sim, m::kUnitSwitches + 1, 1);
+      edits = {{[&] {
+                  f.PC_Usereinheiten->setCurrentIndex(0);
+                  Click(f.Radio_E_Temp, 1);
+                },
+                0},
+               {[&] {
+                  f.PC_Usereinheiten->setCurrentIndex(1);
+                  Click(f.Radio_E_Druck, f.Radio_E_Druck->ItemIndex() == 1 ? 2 : 1);
+                },
+                uint16_t(m::kUserUnits + 16)}};
+    } else if (silent == "limits") {
+      page = f.TabParSystem;
+      block = m::kLimitValues;
+      // A system type whose number of transmitters may be chosen.
+      PutDeviceByte(sim, m::kSystemParams + 3, 1);
+      edits = {
+          {[&] { Click(f.RG_Grenzen, 1); }, 0},
+          {[&] { Click(f.AnzahlMU, f.AnzahlMU->ItemIndex() == 0 ? 1 : 0); }, m::kSystemParams}};
+    } else {
+      page = f.TabParKorrektur;
+      block = m::kCorrectionFactors;
+      edits = {{[&] { cell(f.FlowKorr1); }, 0},
+               {[&] { cell(f.FlowKorr2); }, uint16_t(m::kCorrectionFactors + 32)}};
+    }
+    sim.InjectFaultAt(flowsim::FaultKind::NoAnswer, block, flowsim::kEveryFrame);
+    ShowPage(w, page);
+    QTRY_VERIFY(!w.Gate().Busy());
+    QVERIFY(!devicelink::Reported(block));
+    // The gas block is no part of another medium kind's list: it shows.
+    if (silent == "gas, kind 7") QVERIFY(f.ListePG1->count() > 0);
+    if (silent == "gas, kind 6") QCOMPARE(f.ListePG1->count(), 0);
+
+    for (const TEdit& edit : edits) {
+      QVERIFY(devicelink::DeviceOnline);
+      w.SetStatusPanel(0, "");
+      world->modal_count.clear();
+      sim.ClearRequests();
+      edit.use();
+      QTRY_VERIFY(!w.Gate().Busy());
+      const std::string panel = w.StatusPanel(0);
+      if (edit.writes == 0) {
+        QCOMPARE(Writes(sim), 0);
+        QCOMPARE(world->modal_count["InputDlg"], 0);
+        QCOMPARE(panel, services::GetText(services::kNotSentUnread));
+      } else {
+        QCOMPARE(WritesTo(sim, edit.writes), 1);
+        QCOMPARE(WritesTo(sim, block), 0);
+        QVERIFY2(panel != services::GetText(services::kNotSentUnread), panel.c_str());
+      }
     }
   }
 

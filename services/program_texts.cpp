@@ -177,6 +177,13 @@ constexpr TBuiltIn kBuiltIn[] = {
      "The table cannot be saved: it was not read whole from the device, and the cells not read "
      "have no value."},
     {text_id::kTableEditorMessages + 15, "Nicht vom Gerät gelesen", "Not read from the device"},
+    {text_id::kTableEditorMessages + 16,
+     "Die Tabelle wurde nur zum Teil vom Gerät gelesen: Die eingegebenen Werte können so weder "
+     "gesendet noch gespeichert werden und gehen beim Schließen verloren. Trotzdem schließen? "
+     "(Nein: zurück zur Tabelle, die sich erneut vom Gerät lesen lässt.)",
+     "The table was read from the device only in part: the values entered can be neither sent "
+     "nor saved so, and are lost on closing. Close anyway? (No: back to the table, which can be "
+     "read from the device again.)"},
     {text_id::kClosingAfterTransfer,
      "Das Programm wird beendet, sobald die Übertragung zum Gerät abgeschlossen ist.",
      "The program closes once the transfer to the device has finished."},

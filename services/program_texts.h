@@ -90,7 +90,7 @@ inline constexpr uint16_t kSaturationTables = 186;
 inline constexpr uint16_t kPrintPreviewCaption = 187;
 inline constexpr uint16_t kPasswordCaption = 188;
 inline constexpr uint16_t kUnknownError = 189;  // an error that carries no words
-// The table editors' questions and messages, 14336 .. 14351.
+// The table editors' questions and messages, 14336 .. 14352.
 inline constexpr uint16_t kTableEditorMessages = 14336;
 // The close and the runs of exchanges.
 inline constexpr uint16_t kClosingAfterTransfer = 190;

@@ -59,6 +59,7 @@ enum Message {
   kNotSendable = 13,
   kUnreadNotSaved = 14,
   kUnreadCellTip = 15,
+  kAskCloseLosingTyped = 16,
 };
 
 }  // namespace
@@ -155,7 +156,11 @@ class TTransferScope {
 
 TTableEditorBase::TTableEditorBase(QWidget* parent) : QDialog(parent) {}
 
-TTableEditorBase::~TTableEditorBase() = default;
+TTableEditorBase::~TTableEditorBase() {
+  // An editor still shown is hidden by QDialog's destructor, when the derived
+  // editor the model asks is gone: the grid lays out nothing any more.
+  if (c_.TabGrid != nullptr) c_.TabGrid->setModel(nullptr);
+}
 
 void TTableEditorBase::Init(const TTableEditorControls& controls) {
   c_ = controls;
@@ -362,6 +367,12 @@ bool TTableEditorBase::FormDeactivate() {
     const int a = answer(kAskSave);
     if (a == services::kIdCancel) return false;
     if (a == services::kIdYes && !SaveAs()) return false;
+  }
+  // Typed into a read that broke off: such a grid goes neither out nor into a
+  // file, so closing loses the values typed. Back is the default.
+  if (Grid().ChangedSinceTransfer && Grid().HasUnread() &&
+      Ask(kAskCloseLosingTyped, services::kMbYesNo | services::kMbDefButton2) != services::kIdYes) {
+    return false;
   }
   return true;
 }

@@ -7,7 +7,8 @@
 // it did not reach are shown unread, never another device's values. A send
 // goes only when the grid may go to the connected device (see
 // services::TTableGrid::Sendable); otherwise it is refused with the reason,
-// and closing the editor does not offer it.
+// and closing the editor does not offer it. Values typed into a read that broke
+// off can go nowhere: closing asks before they are lost.
 //
 // Opening the editor (being shown) is its activation and closing it its
 // deactivation; the modal dialogs it opens itself fire neither. While a
@@ -74,7 +75,8 @@ class TTableEditorBase : public QDialog {
   void FormCreate();
   // The editor is shown: picks its table, reads it when online.
   void FormActivate();
-  // The editor closes: asks to send and to save; false keeps it open.
+  // The editor closes: asks to send and to save, or before typed values that
+  // can go nowhere are lost; false keeps it open.
   bool FormDeactivate();
   // The value dialog for the selected cell.
   void TabGridDblClick();

@@ -26,17 +26,26 @@
 #include "tests/platform/temp_folder.h"
 #include "tools/flowsim/device_map.h"
 #include "ui/input_dialog.h"
+#include "ui/radio_group.h"
 #include "ui/sat_table_editor.h"
+#include "ui/settings_dialog.h"
 #include "ui/table_editor.h"
 #include "ui_fixture.h"
 #include "ui_input_dialog.h"
 #include "ui_sat_table_editor.h"
+#include "ui_settings_dialog.h"
 #include "ui_table_editor.h"
 
 using namespace ui;
 using namespace ui::testing;
 
 namespace {
+
+// The question before values typed into a partly read table are lost.
+const QString kLoseTyped =
+    "Die Tabelle wurde nur zum Teil vom Gerät gelesen: Die eingegebenen Werte können so weder "
+    "gesendet noch gespeichert werden und gehen beim Schließen verloren. Trotzdem schließen? "
+    "(Nein: zurück zur Tabelle, die sich erneut vom Gerät lesen lässt.)";
 
 // "R 9780/28": the requests the device saw, in order.
 QStringList Frames(const flowsim::FlowSimulator& sim) {
@@ -176,6 +185,17 @@ class TableEditorTest : public QObject {
     });
   }
 
+  // Optionen > Einstellungen: online on COM<com>, OK, as the operator connects.
+  void ConnectThroughSettings(int com) {
+    world->modal_scripts["TEinst"] = [com](QDialog& d) {
+      auto& settings = static_cast<TEinst&>(d);
+      settings.Form()->Zustand_Grp->SetItemIndex(1);
+      settings.Form()->Com_Grp->SetItemIndex(com - 1);
+      settings.Form()->BtnOk->click();
+    };
+    world->Main()->mnu_EinstellungenClick();
+  }
+
   // Opens the editor as the medium group does; `inside` runs while it is open,
   // then the editor is asked to close. True when it closed.
   bool Open(Tfrm_Tabelle& e, int tag, std::function<void()> inside = {}) {
@@ -241,6 +261,7 @@ class TableEditorTest : public QObject {
   void cleanup() {
     world.reset();
     dir.reset();
+    devicelink::TransferTimeout = 1500;
   }
 
   void formsAndTexts() {
@@ -472,7 +493,9 @@ class TableEditorTest : public QObject {
       writes_of_read = Writes(device);
       boxes_after_read = BoxTexts();
       world->boxes.clear();
-      answers = {services::kIdNo};  // not saved, where that is asked
+      // Not saved, where that is asked; the values typed into a read that
+      // broke off are given up.
+      answers = {fail_at == 0 ? services::kIdNo : services::kIdYes};
     });
     QCOMPARE(writes_of_kept, 0);
     QCOMPARE(writes_of_read, fail_at == 0 ? write_frames : 0);
@@ -495,12 +518,11 @@ class TableEditorTest : public QObject {
     }
     QCOMPARE(boxes_after_read, expected);
     // On closing, a table that goes nowhere is offered neither to the device
-    // nor for a file.
+    // nor for a file; what was typed into it is given up only when asked.
     QCOMPARE(BoxTexts(),
-             fail_at == 0
-                 ? QStringList{"Die Tabelle wurde geändert. Soll sie in einer Datei gespeichert "
-                               "werden?"}
-                 : QStringList());
+             QStringList{fail_at == 0 ? "Die Tabelle wurde geändert. Soll sie in einer Datei "
+                                        "gespeichert werden?"
+                                      : kLoseTyped});
 
     // The same read again; a table file goes to this device whatever was read.
     fail();
@@ -515,6 +537,223 @@ class TableEditorTest : public QObject {
       QCOMPARE(BoxTexts(), QStringList());
     });
     QCOMPARE(device.ReadMemory(base + table_bytes - 4, 4), FloatBytes(333));
+  }
+
+  // A read that broke off (the property table's 8th block, the saturation
+  // table's 3rd, not answering) leaves a grid that can be neither sent nor
+  // saved. Closing it with a value typed into a read cell asks first, "back"
+  // being the default (also Escape on the box): back keeps the editor open with
+  // the cell as typed. Nothing typed, nothing asked.
+  void typedIntoAPartlyReadTableAsksBeforeClosing_data() {
+    QTest::addColumn<bool>("sat");
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<QString>("answer");  // "close anyway", "back", "Escape" (on the box itself)
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("closed");
+    for (const bool sat : {false, true}) {
+      const QString table = sat ? "saturation" : "property";
+      const auto row = [&](bool typed, const char* answer, bool asked, bool closed) {
+        const QString name =
+            table + (typed ? ", typed, " : ", nothing typed, ") + "answered " + answer;
+        QTest::newRow(qPrintable(name)) << sat << typed << QString(answer) << asked << closed;
+      };
+      row(true, "close anyway", true, true);
+      row(true, "back", true, false);
+      row(true, "Escape", true, false);
+      row(false, "close anyway", false, true);
+      row(false, "back", false, true);
+    }
+  }
+  void typedIntoAPartlyReadTableAsksBeforeClosing() {
+    QFETCH(bool, sat);
+    QFETCH(bool, typed);
+    QFETCH(QString, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, closed);
+    flowsim::FlowSimulator& sim = StartOnline(sat);
+    devicelink::TransferTimeout = 300;
+    const int fail_at = sat ? 3 : 8;
+    sim.InjectFaultAt(flowsim::FaultKind::NoAnswer, ReadBlockAddress(sat, fail_at),
+                      flowsim::kEveryFrame);
+    TTableEditorBase& e = sat ? static_cast<TTableEditorBase&>(*frm_UserSatTab) : *frm_Tabelle;
+    // A cell of the first block, read.
+    const int column = 1, row = 1;
+    ScriptInput();
+    bool had_unread = false, still_open = false, enter_is_back = false;
+    std::vector<Box> questions;
+    std::string text_before, text_typed, text_after;
+    // Ends with the test, should the box never come.
+    QTimer escape;
+    escape.setSingleShot(true);
+    const auto inside = [&] {
+      had_unread = e.Grid().HasUnread();
+      text_before = e.Grid().Cell(column, row).text;
+      if (typed) {
+        e.SelectCell(column, row);
+        entries = {"5", ""};
+        e.TabGridDblClick();
+      }
+      text_typed = e.Grid().Cell(column, row).text;
+      world->boxes.clear();
+      if (answer == "Escape") {
+        // The box as the operator sees it: Escape, and the button Enter takes.
+        SetMessageBoxHook(nullptr);
+        QObject::connect(&escape, &QTimer::timeout, [&] {
+          auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+          if (box == nullptr) return;
+          questions.push_back({box->text().toStdString(), {}, 0});
+          enter_is_back = box->defaultButton() == box->button(QMessageBox::No);
+          QTest::keyClick(box, Qt::Key_Escape);
+        });
+        escape.start(0);
+      } else {
+        answers = {answer == "back" ? services::kIdNo : services::kIdYes};
+      }
+      e.reject();
+      still_open = e.isVisible();
+      text_after = e.Grid().Cell(column, row).text;
+      if (answer != "Escape") questions = world->boxes;
+      // Let the harness close it.
+      Hooks();
+      answers = {services::kIdYes};
+    };
+    if (sat) {
+      OpenSat(inside);
+    } else {
+      Open(*frm_Tabelle, 0, inside);
+    }
+    QVERIFY(had_unread);
+    QVERIFY(!text_before.empty());  // a cell the read got
+    QCOMPARE(text_typed, typed ? std::string("5") : text_before);
+    QCOMPARE(int(questions.size()), asked ? 1 : 0);
+    if (asked) {
+      QCOMPARE(QString::fromStdString(questions[0].text), kLoseTyped);
+      if (answer == "Escape") {
+        QVERIFY(enter_is_back);
+      } else {
+        QCOMPARE(questions[0].flags,
+                 services::kMbYesNo | services::kMbIconWarning | services::kMbDefButton2);
+      }
+    }
+    QCOMPARE(!still_open, closed);
+    QCOMPARE(text_after, text_typed);
+    QCOMPARE(Writes(sim), 0);
+  }
+
+  // A property table read whole from the device on COM1, one cell edited, its
+  // send broken off by the adapter pulled after block 5 of 20. A device is
+  // connected again through the settings dialog and the editor opened again,
+  // keeping the edit. The same device (identification and serial number as
+  // before), back on COM1 or on COM2, takes the table whole; another device
+  // gets nothing, and the editor says why.
+  void aSendBrokenOffByAnUnplugGoesAgainToTheSameDevice_data() {
+    QTest::addColumn<int>("com");         // where the device is connected again
+    QTest::addColumn<QString>("serial");  // its serial number; "" the first one's
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("the same device back on COM1") << 1 << "" << true;
+    QTest::newRow("the same device on COM2") << 2 << "" << true;
+    QTest::newRow("another device on COM1") << 1 << "NGX7 2305-009999" << false;
+    QTest::newRow("another device on COM2") << 2 << "NGX7 2305-009999" << false;
+  }
+  void aSendBrokenOffByAnUnplugGoesAgainToTheSameDevice() {
+    QFETCH(int, com);
+    QFETCH(QString, serial);
+    QFETCH(bool, sent);
+    const uint16_t base = flowsim::map::kPropertyTable0;
+    const int table_bytes = 64 + 56 * 18;
+    const QString drop_unsent =
+        "Die Tabelle enthält Änderungen, die noch nicht zum Gerät gesendet wurden. Trotzdem die "
+        "Tabelle des Geräts lesen und die Änderungen verwerfen?";
+    const QString send_failed =
+        "Die Tabelle konnte nicht vollständig zum Gerät gesendet werden. Die Tabelle im Gerät "
+        "ist möglicherweise nur zum Teil geändert: bitte erneut senden.";
+    const QString not_sendable =
+        "Nichts gesendet: Die angezeigte Tabelle wurde nicht vollständig von diesem Gerät "
+        "gelesen. Bitte \"Vom Gerät lesen\", eine Tabellendatei öffnen oder mit \"Neu\" "
+        "beginnen.";
+    const QString save = "Die Tabelle wurde geändert. Soll sie in einer Datei gespeichert werden?";
+
+    flowsim::FlowSimulator* first = &world->StartDevice();
+    StartOffline();
+    ConnectThroughSettings(1);
+    QVERIFY(devicelink::DeviceOnline);
+    QVERIFY(devicelink::CurrentConnection().device.Known());
+    FillTable(*first, false, 111);
+    // The table as the operator leaves it: the first value 0.
+    std::vector<uint8_t> edited = first->ReadMemory(base, table_bytes);
+    const std::vector<uint8_t> zero = FloatBytes(0);
+    std::copy(zero.begin(), zero.end(), edited.begin() + 64);
+
+    Tfrm_Tabelle& e = *frm_Tabelle;
+    // Opened as the medium group opens it: a command of the main window.
+    const auto open = [&](std::function<void()> inside) {
+      bool closed = false;
+      world->Main()->Gate().Command(&e, [&] { closed = Open(e, 0, inside); });
+      return closed;
+    };
+    int written_when_unplugged = -1;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (Writes(*first) < 5) return;
+      poll.stop();
+      written_when_unplugged = Writes(*first);
+      first = nullptr;
+      world->StopDevice();
+    });
+    world->boxes.clear();
+    int read = 0;
+    bool unsent = false;
+    QVERIFY(open([&] {
+      read = TextsOf(e.Grid(), "111").matching;
+      e.SelectCell(1, 1);
+      e.mnu_LoeschenClick();
+      first->ClearRequests();
+      poll.start();
+      e.mnu_TransmitClick();
+      unsent = e.Grid().ChangedSinceTransfer;
+      answers = {services::kIdNo};  // not saved
+    }));
+    QCOMPARE(read, 18 + 14 * 19);
+    QVERIFY(unsent);
+    QCOMPARE(written_when_unplugged, 5);
+    QCOMPARE(BoxTexts(), QStringList({send_failed, save}));
+    QVERIFY(!devicelink::DeviceOnline);
+
+    flowsim::FlowSimulator& device = com == 1 ? world->StartDevice() : world->StartOtherDevice(com);
+    if (!serial.isEmpty()) {
+      const std::string s = serial.toStdString();
+      device.WriteMemory(flowsim::map::kSerialNumber, std::vector<uint8_t>(s.begin(), s.end()));
+    }
+    FillTable(device, false, 222);
+    const std::vector<uint8_t> before = device.ReadMemory(base, table_bytes);
+    ConnectThroughSettings(com);
+    QVERIFY(devicelink::DeviceOnline);
+    QCOMPARE(devicelink::CurrentConnection().com_number, uint16_t(com));
+    device.ClearRequests();
+    world->boxes.clear();
+    answers = {services::kIdNo};  // the edit is kept at the opening
+    std::string edited_cell, other_cell;
+    bool unsent_after = false;
+    QVERIFY(open([&] {
+      edited_cell = e.PropertyGrid().Cell(1, 1).text;
+      other_cell = e.PropertyGrid().Cell(2, 1).text;
+      e.mnu_TransmitClick();
+      unsent_after = e.Grid().ChangedSinceTransfer;
+      answers = {services::kIdNo};  // not saved
+    }));
+    QCOMPARE(edited_cell, std::string("0"));
+    QCOMPARE(other_cell, std::string("111"));
+    QCOMPARE(unsent_after, !sent);
+    if (sent) {
+      QCOMPARE(BoxTexts(), QStringList({drop_unsent, save}));
+      QCOMPARE(Frames(device), TableFrames('W', base));
+      QCOMPARE(device.ReadMemory(base, table_bytes), edited);
+    } else {
+      QCOMPARE(BoxTexts(), QStringList({drop_unsent, not_sendable, save}));
+      QCOMPARE(Writes(device), 0);
+      QCOMPARE(device.ReadMemory(base, table_bytes), before);
+    }
   }
 
   // Closing questions: (online, flags, answers) -> questions in order, frames
@@ -915,6 +1154,27 @@ class TableEditorTest : public QObject {
       QCOMPARE(Column(s.Form()->TabGrid, 0), QStringList(32, QString()));
       QVERIFY(!s.Form()->mnu_Receive->isEnabled());
     });
+  }
+
+  // Editors left open (their close cancelled) when the program's window goes,
+  // and with it the editors: each hides its grid without asking the parts of
+  // it already gone.
+  void editorsLeftOpenGoWithTheProgram() {
+    StartOffline();
+    const auto leave_open = [&](TTableEditorBase& e) {
+      return [&] {
+        e.Grid().New();
+        e.SelectCell(1, 1);
+        QApplication::clipboard()->setText("3");
+        e.mnu_EinfuegenClick();
+        answers = {services::kIdCancel};  // not closed
+      };
+    };
+    QVERIFY(!Open(*frm_Tabelle, 0, leave_open(*frm_Tabelle)));
+    QVERIFY(!OpenSat(leave_open(*frm_UserSatTab)));
+    QVERIFY(frm_Tabelle->isVisible() && frm_UserSatTab->isVisible());
+    world->EndProgram();
+    QVERIFY(frm_Tabelle == nullptr && frm_UserSatTab == nullptr);
   }
 
   void yesNoCancelBox() {

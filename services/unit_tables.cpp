@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "devicelink/block_commands.h"
 #include "devicelink/device_data.h"
 #include "platform/text_encoding.h"
 #include "services/app_state.h"
@@ -191,6 +192,15 @@ const TUnitRow* FindUnitRow(uint8_t kind) {
   }
   const auto& table = Medium == 1 ? SteamUnitTable : GasUnitTable;
   return &table.at(kind);
+}
+
+std::vector<uint16_t> UnitRowBlocks(uint8_t kind) {
+  if (kind >= QuantityKind::UserSelectable) return {};
+  std::vector<uint16_t> blocks = {devicelink::BlockAddressOf(devicelink::UnitSwitches)};
+  if (devicelink::UnitSwitches.Einheiten != 0) {
+    blocks.push_back(devicelink::BlockAddressOf(devicelink::UserUnits.at(kind)));
+  }
+  return blocks;
 }
 
 }  // namespace services

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "devicelink/device_data.h"
 
@@ -69,6 +70,11 @@ extern const std::array<TUnitRow, QuantityKind::Count> SteamUnitTable;
 // nullptr when there is none: a chosen variant without a row, kind 255 (plain
 // number) or a kind above 17.
 const TUnitRow* FindUnitRow(uint8_t kind);
+
+// The parameter blocks whose records pick the row in force for a kind, as
+// FindUnitRow picks it: the unit switches for a kind that may have a user unit,
+// and while user units are on, the kind's user unit too. None for other kinds.
+std::vector<uint16_t> UnitRowBlocks(uint8_t kind);
 
 // The user-table row of kind and variant valid for the current Medium; nullptr when
 // the table has none.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "devicelink/wire_values.h"
 #include "services/app_state.h"
 #include "tests/devicelink/link_fixture.h"
+#include "tools/flowsim/device_map.h"
 
 namespace services {
 namespace {
@@ -316,6 +318,45 @@ TEST_F(UnitTablesTest, NoRow) {
   EXPECT_EQ(FindUserUnitRow(QK::Temperature, 3), nullptr);
   EXPECT_EQ(FindUserUnitRow(QK::MassFlow, 12), nullptr);
   EXPECT_EQ(FindUserUnitRow(QK::Current, 1), nullptr);
+}
+
+// The blocks named for a kind's unit are exactly the records that can change
+// the row in force: flipping the unit switch or choosing another variant of a
+// user unit changes the row only where that block is named, and no other block
+// is named.
+TEST_F(UnitTablesTest, UnitRowBlocksAreTheRecordsThatPickTheRow) {
+  namespace m = flowsim::map;
+  const auto names = [](const std::vector<uint16_t>& blocks, int address) {
+    return std::find(blocks.begin(), blocks.end(), address) != blocks.end();
+  };
+  std::vector<uint8_t> kinds;
+  for (uint8_t k = 0; k < QK::Count; ++k) kinds.push_back(k);
+  kinds.push_back(QK::PlainNumber);
+  for (int32_t medium : {0, 1}) {
+    for (uint8_t units_on : {0, 1}) {
+      for (uint8_t kind : kinds) {
+        Reset();
+        Medium = medium;
+        devicelink::UnitSwitches.Einheiten = units_on;
+        const std::vector<uint16_t> blocks = UnitRowBlocks(kind);
+        const TUnitRow* row = FindUnitRow(kind);
+        const std::string where = "kind " + std::to_string(kind) + " medium " +
+                                  std::to_string(medium) + " units " + std::to_string(units_on);
+        devicelink::UnitSwitches.Einheiten = units_on == 0 ? 1 : 0;
+        EXPECT_EQ(FindUnitRow(kind) != row, names(blocks, m::kUnitSwitches)) << where;
+        devicelink::UnitSwitches.Einheiten = units_on;
+        size_t named = names(blocks, m::kUnitSwitches) ? 1 : 0;
+        for (int j = 0; j < 16; ++j) {
+          named += names(blocks, m::kUserUnits + 16 * j) ? 1 : 0;
+          devicelink::UserUnits.at(static_cast<size_t>(j)).Variant = 1;
+          EXPECT_EQ(FindUnitRow(kind) != row, names(blocks, m::kUserUnits + 16 * j))
+              << where << " user unit " << j;
+          devicelink::UserUnits.at(static_cast<size_t>(j)).Variant = 0;
+        }
+        EXPECT_EQ(blocks.size(), named) << where;
+      }
+    }
+  }
 }
 
 TEST_F(UnitTablesTest, FindUserUnitRowServesBothMedia) {

@@ -8,10 +8,13 @@
 #include <QTabBar>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "devicelink/event_log_reader.h"
 #include "platform/text_encoding.h"
 #include "services/block_names.h"
 #include "services/port_opening.h"
+#include "services/program_texts.h"
 #include "services/value_format.h"
 #include "tools/flowsim/device_map.h"
 #include "ui/pages/operating_lines.h"
@@ -41,6 +44,9 @@ QString FV(uint8_t kind, float value) {
 QString DT(const devicelink::TDeviceClock& c) {
   return QString::fromStdString(services::DeviceTimeToText(c));
 }
+
+// What status panel 0 says of a page read.
+enum { kNoNote, kPageNote, kBlockNote };
 
 }  // namespace
 
@@ -110,65 +116,264 @@ class OperatingPagesTest : public QObject {
     for (int i : {1, 2, 3, 6, 12}) QCOMPARE(l[i].indexOf('.'), l[1].indexOf('.'));
   }
 
-  // Circuit 2's tab clicked while circuit 1 is being read: circuit 1's read
-  // fills circuit 1's list, and circuit 2's page is read after it.
-  // A block of circuit 1's refresh that the device never answers, from the
-  // start on: the list shows no line under the green ONLINE, and the status
-  // bar names the block (a parameter record) or the page (a block of measured
-  // values, after which the read stops).
-  void aBlockNeverAnsweredShowsNoLines_data() {
+  // Which parameter blocks each line of a circuit list is made of, and the
+  // text it keeps while the list's blocks are unread: circuit 2 of a steam device of
+  // two circuits, outputs on circuit 1's temperature and standard volume flow,
+  // flow mode 1 (differential pressure), medium kind 9 (with return
+  // temperature).
+  void eachLineNamesItsBlocks_data() {
     namespace m = flowsim::map;
-    QTest::addColumn<int>("address");
-    QTest::addColumn<bool>("record");
-    const std::pair<uint16_t, const char*> blocks[] = {
-        {m::kClock, "clock"},
-        {m::kSystemParams, "system block"},
-        {m::kLiveValues, "live values"},
-        {m::kTempParams, "temperature"},
-        {m::kPressureParams, "pressure"},
-        {m::kFlowParams, "flow"},
-        {m::kFlowParams2, "flow, second block"},
-        {m::kMediumParams, "medium"},
-        {m::kGasCommon, "gas"},
-        {static_cast<uint16_t>(m::kOutputParams + 48), "analog output 4"},
-        {m::kOutputCurrents, "output currents"},
-        {m::kUnitSwitches, "unit switches"},
+    QTest::addColumn<QString>("line");  // the start of the line's text
+    QTest::addColumn<bool>("userUnits");
+    QTest::addColumn<QList<int>>("blocks");
+    QTest::addColumn<QString>("kept");
+    const int sw = m::kUnitSwitches;
+    const auto user = [](int kind) { return m::kUserUnits + 16 * kind; };
+    const int flow2 = m::kFlowParams + 32;
+    const int medium2 = m::kMediumParams + 32;
+    QTest::newRow("title") << "Systemtyp" << false << QList<int>{m::kSystemParams} << "";
+    QTest::newRow("temperature, units of the device")
+        << "Temperatur" << false << QList<int>{sw} << Pad("Temperatur", 54);
+    QTest::newRow("temperature, user units")
+        << "Temperatur" << true << QList<int>{sw, user(0)} << Pad("Temperatur", 54);
+    QTest::newRow("power (steam)")
+        << "Leistung" << true << QList<int>{sw, user(8)} << Pad("Leistung", 54);
+    QTest::newRow("energy (steam)")
+        << "Energie" << true << QList<int>{sw, user(9)} << Pad("Energie (Zählerstand)", 54);
+    QTest::newRow("operating time, measured alone")
+        << "Betriebszeit" << true << QList<int>{}
+        << Pad("Betriebszeit", 51) + "     0:00:00    hms";
+    QTest::newRow("output 1") << "Analogausgang 1" << true << QList<int>{m::kOutputParams}
+                              << "Analogausgang 1";
+    QTest::newRow("output 2, shown for two circuits")
+        << "Analogausgang 2" << true << QList<int>{m::kOutputParams + 16, m::kSystemParams}
+        << "Analogausgang 2";
+    QTest::newRow("differential pressure")
+        << "Differenzdruck" << true << QList<int>{flow2, sw, user(1)} << Pad("Differenzdruck", 54);
+    QTest::newRow("flow coefficient, a plain number")
+        << "Durchflusskennwert" << true << QList<int>{flow2} << Pad("Durchflusskennwert", 54);
+    QTest::newRow("return temperature") << "Rücklauftemperatur" << false << QList<int>{medium2, sw}
+                                        << Pad("Rücklauftemperatur", 54);
+  }
+  void eachLineNamesItsBlocks() {
+    QFETCH(QString, line);
+    QFETCH(bool, userUnits);
+    QFETCH(QList<int>, blocks);
+    QFETCH(QString, kept);
+    services::ProgramFolder = platform::ProgramFolder() + "/";
+    services::Medium = 1;
+    devicelink::OutputParams[0].Param = 1;
+    devicelink::OutputParams[1].Param = 4;
+    devicelink::FlowParams[1].Kind = 1;
+    devicelink::MediumParams[1].Kind = 9;
+    devicelink::UnitSwitches.Einheiten = userUnits ? 1 : 0;
+    const TCircuitList list = CircuitList(1);
+    const auto found = std::find_if(list.lines.begin(), list.lines.end(), [&](const auto& l) {
+      return QString::fromStdString(l.Text()).startsWith(line);
+    });
+    QVERIFY2(found != list.lines.end(), qPrintable(line));
+    QList<int> named(found->blocks.begin(), found->blocks.end());
+    std::sort(named.begin(), named.end());
+    std::sort(blocks.begin(), blocks.end());
+    QCOMPARE(named, blocks);
+    // Every block of the list unread, then none.
+    QCOMPARE(QString::fromStdString(ShownText(*found, list.blocks)), kept);
+    QCOMPARE(ShownText(*found, {}), found->Text());
+  }
+
+  // The blocks a circuit list is built from, which the status bar may name:
+  // those of its lines and those that left lines out, no others (no other
+  // circuit parameter, no unit that none of its lines is shown in).
+  void aCircuitListIsBuiltFromTheseBlocksAlone_data() {
+    namespace m = flowsim::map;
+    QTest::addColumn<bool>("steam");
+    QTest::addColumn<bool>("userUnits");
+    QTest::addColumn<bool>("singleCircuit");
+    QTest::addColumn<int>("secondOutputSource");
+    QTest::addColumn<QList<int>>("blocks");
+    const auto user = [](std::initializer_list<int> kinds) {
+      QList<int> out;
+      for (int k : kinds) out << m::kUserUnits + 16 * k;
+      return out;
     };
-    for (const auto& [address, name] : blocks) {
-      const bool record =
-          address != m::kClock && address != m::kLiveValues && address != m::kOutputCurrents;
-      QTest::newRow(name) << int(address) << record;
+    const QList<int> common = {m::kSystemParams, m::kUnitSwitches, m::kOutputParams,
+                               m::kFlowParams + 32};
+    QTest::newRow("gas") << false << false << false << 4
+                         << (common + QList<int>{m::kOutputParams + 16});
+    QTest::newRow("gas, user units")
+        << false << true << false << 4
+        << (common + QList<int>{m::kOutputParams + 16} + user({0, 1, 2, 3, 4, 5, 6, 7}));
+    QTest::newRow("steam, user units")
+        << true << true << false << 4
+        << (common + QList<int>{m::kOutputParams + 16, m::kMediumParams + 32} +
+            user({0, 1, 2, 4, 6, 7, 8, 9}));
+    QTest::newRow("single circuit: no second output") << false << false << true << 4 << common;
+    QTest::newRow("second output without a source")
+        << false << false << false << 40 << (common + QList<int>{m::kOutputParams + 16});
+  }
+  void aCircuitListIsBuiltFromTheseBlocksAlone() {
+    QFETCH(bool, steam);
+    QFETCH(bool, userUnits);
+    QFETCH(bool, singleCircuit);
+    QFETCH(int, secondOutputSource);
+    QFETCH(QList<int>, blocks);
+    services::ProgramFolder = platform::ProgramFolder() + "/";
+    services::Medium = steam ? 1 : 0;
+    devicelink::SystemParams.SystemTypeFlags = singleCircuit ? 0x40 : 0;
+    devicelink::OutputParams[0].Param = 1;
+    devicelink::OutputParams[1].Param = static_cast<uint8_t>(secondOutputSource);
+    devicelink::FlowParams[1].Kind = 1;
+    devicelink::MediumParams[1].Kind = 9;
+    devicelink::UnitSwitches.Einheiten = userUnits ? 1 : 0;
+    const TCircuitList list = CircuitList(1);
+    QList<int> named(list.blocks.begin(), list.blocks.end());
+    std::sort(named.begin(), named.end());
+    std::sort(blocks.begin(), blocks.end());
+    QCOMPARE(named, blocks);
+  }
+
+  // A block of a circuit's refresh that does not answer, after a read where
+  // every block answered: the lines made of it keep their label alone, every
+  // other line shows what it showed, and the status bar names the block (a
+  // record the list is made of) or the page (the read stopped at a block the
+  // list is not made of), or nothing (a user unit no line is shown in).
+  void aBlockThatDoesNotAnswerBlanksItsLines_data() {
+    namespace m = flowsim::map;
+    QTest::addColumn<int>("circuit");
+    QTest::addColumn<int>("address");
+    QTest::addColumn<bool>("userUnits");
+    QTest::addColumn<QList<int>>("blanked");  // lines of the answered read
+    QTest::addColumn<QStringList>("kept");    // what each of them shows then
+    QTest::addColumn<int>("note");
+    const QString meter = Pad("Betriebsvolumenstrom (Zähler)", 54);  // of the flow mode
+    const QList<int> units = {1, 2, 3, 4, 5, 6, 7, 8, 15};
+    const QStringList unit_labels = {Pad("Temperatur", 54),
+                                     Pad("Druck", 54),
+                                     Pad("Dichte", 54),
+                                     Pad("Normvolumenstrom", 54),
+                                     Pad("Betriebsvolumenstrom", 54),
+                                     Pad("Massestrom", 54),
+                                     Pad("Normvolumen (Zählerstand)", 54),
+                                     Pad("Masse (Zählerstand)", 54),
+                                     meter};
+    // Each block at its address for circuit 1; `step` leads to circuit 2's.
+    struct Case {
+      const char* name;
+      int address;
+      int step;
+      bool user_units;
+      QList<int> blanked;
+      QStringList kept;
+      int note;
+      bool circuit_2;  // the list of circuit 2 as well
+    };
+    const Case cases[] = {
+        {"clock", m::kClock, 0, false, {}, {}, kPageNote, false},
+        {"system block",
+         m::kSystemParams,
+         0,
+         false,
+         {0, 13},
+         {"", "Analogausgang 2"},
+         kBlockNote,
+         true},
+        {"live values", m::kLiveValues, m::kLiveValuesSize, false, {}, {}, kPageNote, false},
+        {"temperature", m::kTempParams, 32, false, {}, {}, kPageNote, true},
+        {"pressure", m::kPressureParams, 32, false, {}, {}, kPageNote, false},
+        {"flow", m::kFlowParams, 32, false, {15}, {meter}, kBlockNote, true},
+        {"flow, second block", m::kFlowParams2, 32, false, {}, {}, kPageNote, false},
+        {"medium", m::kMediumParams, 32, false, {}, {}, kPageNote, false},
+        {"gas", m::kGasCommon, 0, false, {}, {}, kPageNote, true},
+        {"analog output 1",
+         m::kOutputParams,
+         0,
+         false,
+         {12},
+         {"Analogausgang 1"},
+         kBlockNote,
+         true},
+        {"analog output 4", m::kOutputParams + 48, 0, false, {}, {}, kPageNote, false},
+        {"output currents", m::kOutputCurrents, 0, false, {}, {}, kPageNote, false},
+        {"unit switches", m::kUnitSwitches, 0, false, units, unit_labels, kBlockNote, false},
+        {"user unit of pressure",
+         m::kUserUnits + 16,
+         0,
+         true,
+         {2},
+         {Pad("Druck", 54)},
+         kBlockNote,
+         true},
+        {"user unit of operating flow",
+         m::kUserUnits + 16 * 7,
+         0,
+         true,
+         {5, 15},
+         {Pad("Betriebsvolumenstrom", 54), meter},
+         kBlockNote,
+         false},
+        {"user unit no line is shown in", m::kUserUnits + 16 * 12, 0, true, {}, {}, kNoNote, false},
+    };
+    for (int c = 0; c < 2; ++c) {
+      for (const Case& k : cases) {
+        if (c == 1 && !k.circuit_2) continue;
+        QTest::newRow(qPrintable(QString("circuit %1, %2").arg(c + 1).arg(k.name)))
+            << c << k.address + k.step * c << k.user_units << k.blanked << k.kept << k.note;
+      }
     }
   }
-  void aBlockNeverAnsweredShowsNoLines() {
+  void aBlockThatDoesNotAnswerBlanksItsLines() {
+    QFETCH(int, circuit);
     QFETCH(int, address);
-    QFETCH(bool, record);
-    // Online as start-up brings the program online (its first read of circuit
-    // 1 included), then the refresh timer's read.
-    world->StartDevice();
+    QFETCH(bool, userUnits);
+    QFETCH(QList<int>, blanked);
+    QFETCH(QStringList, kept);
+    QFETCH(int, note);
+    // The device's time stands still: its live values are the same at each read.
+    flowsim::FlowSimulator& sim = world->StartDevice({}, [] { return std::int64_t{1000}; });
+    if (userUnits) sim.WriteMemory(flowsim::map::kUnitSwitches + 1, std::vector<uint8_t>{1});
     world->WriteSettings(false);
     world->UseManualClock();
     QVERIFY(!world->Start());
     world->UseSystemClock();
     Tfrm_Main& w = *world->Main();
-    world->Device().InjectFaultAt(flowsim::FaultKind::NoAnswer, static_cast<uint16_t>(address),
-                                  1000000, 0);
+    Ui::Tfrm_Main& f = FormOf(w);
     devicelink::DeviceOnline = true;
     services::IdentifyDevice();
     QVERIFY(devicelink::DeviceOnline);
+    QWidget* page = circuit == 0 ? f.TabKreis1 : f.TabKreis2;
+    QListWidget* list = circuit == 0 ? f.ListeK1 : f.ListeK2;
+    f.Notebook->setCurrentWidget(f.TabBetrieb);
+    f.NBBetrieb->setCurrentWidget(page);
+    w.RefreshTimerTimer();
+    const QStringList answered = Lines(list);
+    QCOMPARE(answered.size(), 18);
+    QCOMPARE(w.StatusPanel(0), std::string());
+
+    sim.InjectFaultAt(flowsim::FaultKind::NoAnswer, static_cast<uint16_t>(address),
+                      flowsim::kEveryFrame, 0);
     devicelink::TransferTimeout = 100;
-    w.OperatingPages().RefreshCircuitValues(0);
-    QCOMPARE(FormOf(w).ListeK1->count(), 0);
     w.RefreshTimerTimer();
     QVERIFY(devicelink::DeviceOnline);
-    QCOMPARE(FormOf(w).ListeK1->count(), 0);
-    const std::string expected =
-        record ? services::BlockName(static_cast<uint16_t>(address))
-               : "\"" + FormOf(w).NBBetrieb->tabText(0).remove('&').toStdString() + "\"";
-    QVERIFY2(w.StatusPanel(0).find(expected) != std::string::npos,
-             (w.StatusPanel(0) + " / " + expected).c_str());
+    QStringList expected = answered;
+    for (int i = 0; i < blanked.size(); ++i) expected[blanked[i]] = kept[i];
+    QCOMPARE(Lines(list), expected);
+    const std::string caption =
+        f.NBBetrieb->tabText(f.NBBetrieb->indexOf(page)).remove('&').toStdString();
+    const std::string said =
+        note == kNoNote ? std::string()
+        : note == kPageNote
+            ? services::ProgramText(services::text_id::kPageNotRead, {caption})
+            : services::ProgramText(services::text_id::kPageBlocksNotRead,
+                                    {caption, services::BlockName(uint16_t(address))});
+    QCOMPARE(w.StatusPanel(0), said);
+    // Read again outside a command, with no check of the frame after it: the
+    // list built shows the same.
+    w.OperatingPages().RefreshCircuitValues(circuit);
+    QCOMPARE(Lines(list), expected);
   }
 
+  // Circuit 2's tab clicked while circuit 1 is being read: circuit 1's read
+  // fills circuit 1's list, and circuit 2's page is read after it.
   void tabChangeDuringARead() {
     Tfrm_Main& w = StartOnline();
     Ui::Tfrm_Main& f = FormOf(w);

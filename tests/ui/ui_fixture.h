@@ -165,8 +165,11 @@ class UiWorld {
                                   "\r\n[Debug]\r\nMemDiag=0\r\nRS232=0\r\n");
   }
 
-  flowsim::FlowSimulator& StartDevice(flowsim::SimulatorOptions options = {}) {
-    sim_ = std::make_unique<flowsim::FlowSimulator>(std::move(options));
+  // A fixed `now` holds the live values still, so two reads show the same.
+  flowsim::FlowSimulator& StartDevice(
+      flowsim::SimulatorOptions options = {},
+      flowsim::FlowSimulator::TimeSource now = &flowsim::FlowSimulator::SteadyMilliseconds) {
+    sim_ = std::make_unique<flowsim::FlowSimulator>(std::move(options), std::move(now));
     pty_ = std::make_unique<flowsim::PtyDevice>(*sim_);
     pty_->Start();
     link_ =

@@ -1,12 +1,15 @@
 #include "ui/pages/operating_lines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "devicelink/block_commands.h"
 #include "devicelink/device_data.h"
 #include "platform/text_encoding.h"
 #include "services/app_state.h"
 #include "services/text_modules.h"
+#include "services/unit_tables.h"
 #include "services/value_format.h"
 
 namespace ui {
@@ -81,31 +84,54 @@ bool IsSingleCircuitSystem() {
   return SystemParams.Kind == 1 || SystemParams.Kind == 2 || SingleCircuitFlags();
 }
 
-std::vector<std::string> MeasuredValueLines(int c) {
-  std::vector<std::string> lines;
-  const devicelink::TCircuitValues& v = LiveValues.at(static_cast<size_t>(c));
+TCircuitList CircuitList(int c) {
+  namespace dl = devicelink;
+  const size_t circuit = static_cast<size_t>(c);
+  const dl::TCircuitValues& v = LiveValues.at(circuit);
   const bool steam = services::Medium == 1;
+  TCircuitList list;
+  // Each block the list is built from, once; gives the block back.
+  const auto use = [&list](uint16_t block) {
+    if (std::find(list.blocks.begin(), list.blocks.end(), block) == list.blocks.end()) {
+      list.blocks.push_back(block);
+    }
+    return block;
+  };
+  const auto add = [&](std::string label, std::string value, std::vector<uint16_t> blocks) {
+    for (uint16_t b : blocks) use(b);
+    list.lines.push_back({std::move(label), std::move(value), std::move(blocks)});
+  };
+  // A value shown in a unit is made of the records that pick the unit as well.
+  const auto with_unit = [](uint8_t kind, std::vector<uint16_t> blocks = {}) {
+    for (uint16_t b : services::UnitRowBlocks(kind)) blocks.push_back(b);
+    return blocks;
+  };
+
+  // The system block decides the title and whether the second output is shown.
+  const uint16_t system = use(dl::BlockAddressOf(SystemParams));
   TextBlock t;
   if (!SingleCircuitFlags() &&
       services::GetTextBlock(static_cast<uint16_t>(15360 + SystemParams.Kind), 54, t)) {
-    lines.push_back(t[0]);
+    add({}, t[0], {system});
   }
   TextBlock a;
-  if (!services::GetTextBlock(15376, 54, a)) return lines;
-  lines.push_back(a[0] + FV(0, v.Temperature));
-  lines.push_back(a[1] + FV(1, v.Pressure));
-  lines.push_back(a[2] + FV(2, v.Density));
-  lines.push_back(a[3] + FV(steam ? 8 : 3, v.FlowOrPower));
-  lines.push_back(a[4] + FV(7, v.OperatingFlow));
+  if (!services::GetTextBlock(15376, 54, a)) return list;
+  const uint8_t flow_kind = steam ? 8 : 3;
+  add(a[0], FV(0, v.Temperature), with_unit(0));
+  add(a[1], FV(1, v.Pressure), with_unit(1));
+  add(a[2], FV(2, v.Density), with_unit(2));
+  add(a[3], FV(flow_kind, v.FlowOrPower), with_unit(flow_kind));
+  add(a[4], FV(7, v.OperatingFlow), with_unit(7));
 
   TextBlock b;
   services::GetTextBlock(16384, 54, b);
-  lines.push_back(b[0] + FV(4, v.MassFlow));
-  lines.push_back(b[1] + FV(steam ? 9 : 5, v.TotalOrEnergyA + v.TotalOrEnergyB));
-  lines.push_back(b[2] + FV(6, v.MassTotalA + v.MassTotalB));
-  lines.emplace_back();
-  lines.push_back(platform::LeftChars(b[3], 51) + OperatingTimeText(v.OperatingSeconds));
-  lines.emplace_back();
+  const uint8_t total_kind = steam ? 9 : 5;
+  add(b[0], FV(4, v.MassFlow), with_unit(4));
+  add(b[1], FV(total_kind, v.TotalOrEnergyA + v.TotalOrEnergyB), with_unit(total_kind));
+  add(b[2], FV(6, v.MassTotalA + v.MassTotalB), with_unit(6));
+  add({}, {}, {});
+  add(platform::LeftChars(b[3], 51), OperatingTimeText(v.OperatingSeconds), {});
+  add({}, {}, {});
 
   TextBlock names, sources1, sources2;
   services::GetTextBlock(15872, 1, names);
@@ -113,32 +139,63 @@ std::vector<std::string> MeasuredValueLines(int c) {
   services::GetTextBlock(15904, 34, sources2);
   for (int o = 0; o < 2; ++o) {
     if (o == 1 && SingleCircuitFlags()) continue;
-    const uint8_t code = devicelink::OutputParams.at(static_cast<size_t>(o)).Param;
+    const dl::TOutputSettings& output = dl::OutputParams.at(static_cast<size_t>(o));
+    const uint16_t block = use(dl::BlockAddressOf(output));
+    const uint8_t code = output.Param;
     if (code >= 32) continue;
     const int k = OutputSourceTextIndex(code);
     const std::string& text =
         k <= 15 ? sources1[static_cast<size_t>(k)] : sources2.at(static_cast<size_t>(k - 16));
-    lines.push_back(platform::PadRightChars(names[static_cast<size_t>(o)] + " - " + text, 54) +
-                    FV(17, devicelink::OutputCurrents.at(static_cast<size_t>(o))));
+    // The label is the output's name; its source comes from its block.
+    const std::string& name = names[static_cast<size_t>(o)];
+    std::vector<uint16_t> blocks = {block};
+    if (o == 1) blocks.push_back(system);
+    add(name,
+        platform::PadRightChars(name + " - " + text, 54).substr(name.size()) +
+            FV(17, devicelink::OutputCurrents.at(static_cast<size_t>(o))),
+        with_unit(17, std::move(blocks)));
   }
 
+  // The flow mode decides the lines that follow, the medium's kind (for steam
+  // alone) the last one.
   TextBlock f;
   services::GetTextBlock(16400, 54, f);
-  const uint8_t mode = devicelink::FlowParams.at(static_cast<size_t>(c)).Kind;
+  const dl::TFlowSettings& flow_params = dl::FlowParams.at(circuit);
+  const uint16_t flow = use(dl::BlockAddressOf(flow_params));
+  const uint8_t mode = flow_params.Kind;
   if (mode == 1 || mode == 2) {
-    lines.emplace_back();
-    lines.push_back(f[0] + FV(1, v.DiffPressure));
-    lines.push_back(f[1] + FormatValue(255, 0, 1, v.Value0));
+    add({}, {}, {flow});
+    add(f[0], FV(1, v.DiffPressure), with_unit(1, {flow}));
+    add(f[1], FormatValue(255, 0, 1, v.Value0), {flow});
   } else if (mode == 4 || mode == 5) {
-    lines.emplace_back();
-    lines.push_back(f[2] + FV(7, v.OperatingFlow));
+    add({}, {}, {flow});
+    add(f[2], FV(7, v.OperatingFlow), with_unit(7, {flow}));
   }
-  const uint8_t kind = devicelink::MediumParams.at(static_cast<size_t>(c)).Kind;
-  if (steam && (kind == 9 || kind == 11)) {
-    lines.emplace_back();
-    lines.push_back(f[3] + FV(0, v.Temperature2));
+  if (steam) {
+    const dl::TMediumSettings& medium_params = dl::MediumParams.at(circuit);
+    const uint16_t medium = use(dl::BlockAddressOf(medium_params));
+    if (medium_params.Kind == 9 || medium_params.Kind == 11) {
+      add({}, {}, {medium});
+      add(f[3], FV(0, v.Temperature2), with_unit(0, {medium}));
+    }
   }
+  return list;
+}
+
+std::vector<std::string> MeasuredValueLines(int c) {
+  std::vector<std::string> lines;
+  for (const TMeasuredLine& line : CircuitList(c).lines) lines.push_back(line.Text());
   return lines;
+}
+
+bool MadeOfAny(const TMeasuredLine& line, const std::vector<uint16_t>& blocks) {
+  return std::any_of(line.blocks.begin(), line.blocks.end(), [&](uint16_t b) {
+    return std::find(blocks.begin(), blocks.end(), b) != blocks.end();
+  });
+}
+
+std::string ShownText(const TMeasuredLine& line, const std::vector<uint16_t>& unread) {
+  return MadeOfAny(line, unread) ? line.label : line.Text();
 }
 
 std::vector<std::string> StatusLines(int32_t count, uint8_t mask) {

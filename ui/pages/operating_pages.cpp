@@ -24,7 +24,6 @@
 #include "services/value_format.h"
 #include "ui/busy_flags.h"
 #include "ui/busy_scopes.h"
-#include "ui/pages/operating_lines.h"
 #include "ui/qt_text.h"
 #include "ui_main_window.h"
 
@@ -106,6 +105,7 @@ void TOperatingPages::ClearDeviceValues() {
        {f.ListeK1, f.ListeK2, f.ErrorListe, f.ListeIntegrator1, f.ListeIntegrator2}) {
     list->clear();
   }
+  for (auto& lines : shown_lines_) lines.clear();
   failed_.clear();
 }
 
@@ -130,9 +130,14 @@ void TOperatingPages::RefreshCircuitValues(int circuit) {
   services::StartProgress(8);
   if (!devicelink::ReadDeviceClock()) return;
   services::StepProgress();
+  // Read on whether it answers or not: only the lines made of it go without
+  // values (ShowMeasuredValues), as for a user unit below.
   devicelink::ReadSystemParams();
   services::StepProgress();
   f.Ed_DateTime->setText(Q(services::DeviceTimeToText(devicelink::DeviceClock)));
+  // A failure from here on ends the read: the list stays as the last read built
+  // it, and the frame names the page and blanks the lines of a block it made
+  // unread.
   if (!devicelink::ReadLiveValues(circuit)) return;
   services::StepProgress();
   if (!devicelink::ReadCircuitParams(circuit)) return;
@@ -149,6 +154,7 @@ void TOperatingPages::RefreshCircuitValues(int circuit) {
     ShowMeasuredValues(circuit);
   } else {
     (circuit == 0 ? f.ListeK1 : f.ListeK2)->clear();
+    shown_lines_.at(static_cast<size_t>(circuit)).clear();
   }
   NoteRead(page, true);
   services::StepProgress();
@@ -168,50 +174,60 @@ bool TOperatingPages::ReadFailed(QWidget* page) const {
 }
 
 std::vector<std::pair<uint16_t, QWidget*>> TOperatingPages::RecordControls(QWidget* page) const {
-  namespace dl = devicelink;
   Ui::Tfrm_Main& f = Form();
   if (page != f.TabKreis1 && page != f.TabKreis2) return {};
-  const size_t c = page == f.TabKreis2 ? 1 : 0;
+  const int c = page == f.TabKreis2 ? 1 : 0;
   QWidget* list = c == 1 ? f.ListeK2 : f.ListeK1;
-  std::vector<uint16_t> blocks = {dl::BlockAddressOf(dl::SystemParams),
-                                  dl::BlockAddressOf(dl::TempParams.at(c)),
-                                  dl::BlockAddressOf(dl::PressureParams.at(c)),
-                                  dl::BlockAddressOf(dl::FlowParams.at(c)),
-                                  dl::BlockAddressOf(dl::FlowParams2.at(c)),
-                                  dl::BlockAddressOf(dl::MediumParams.at(c)),
-                                  dl::BlockAddressOf(dl::GasCommon),
-                                  dl::BlockAddressOf(dl::UnitSwitches)};
-  for (const auto& output : dl::OutputParams) blocks.push_back(dl::BlockAddressOf(output));
-  if (dl::UnitSwitches.Einheiten != 0) {
-    for (const auto& unit : dl::UserUnits) blocks.push_back(dl::BlockAddressOf(unit));
-  }
   std::vector<std::pair<uint16_t, QWidget*>> controls;
-  for (uint16_t b : blocks) controls.emplace_back(b, list);
+  for (uint16_t b : CircuitList(c).blocks) controls.emplace_back(b, list);
   return controls;
+}
+
+void TOperatingPages::ShowUnread(QWidget* control, const std::vector<uint16_t>& unread_blocks) {
+  Ui::Tfrm_Main& f = Form();
+  if (control != f.ListeK1 && control != f.ListeK2) {
+    TPage::ShowUnread(control, unread_blocks);
+    return;
+  }
+  auto* list = static_cast<QListWidget*>(control);
+  const std::vector<TMeasuredLine>& lines = shown_lines_.at(control == f.ListeK2 ? 1 : 0);
+  // Lines the list did not get from here say nothing of what they are made of.
+  if (list->count() != static_cast<int>(lines.size())) {
+    TPage::ShowUnread(control, unread_blocks);
+    return;
+  }
+  // Only blanked here: a line blanked when built stays so until the next build.
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (MadeOfAny(lines[i], unread_blocks)) {
+      list->item(static_cast<int>(i))->setText(Q(lines[i].label));
+    }
+  }
 }
 
 // The list of the circuit read, whatever page the operator has gone to while
 // the device answered; replaced in one step once its last exchange is done.
-// Online, lines of records the device did not report are not the device's:
-// the list stays empty, and the frame names what it lacks.
+// Online, a line made of a record the device did not report shows its label
+// alone, and the frame names what it lacks.
 void TOperatingPages::ShowMeasuredValues(int circuit) {
   if (circuit < 0 || circuit > 1) throw std::out_of_range("circuit index");
   Ui::Tfrm_Main& f = Form();
-  if (devicelink::DeviceOnline) {
-    for (const auto& [block, control] : RecordControls(circuit == 1 ? f.TabKreis2 : f.TabKreis1)) {
-      if (!devicelink::Reported(block)) {
-        (circuit == 1 ? f.ListeK2 : f.ListeK1)->clear();
-        return;
-      }
-    }
-  }
-  std::vector<std::string> lines = MeasuredValueLines(circuit);
+  TCircuitList built = CircuitList(circuit);
   uint8_t mask = 0;
   const int32_t count = devicelink::ReadErrorStatus(mask);
-  for (std::string& line : StatusLines(count, mask)) lines.push_back(std::move(line));
+  for (std::string& line : StatusLines(count, mask))
+    built.lines.push_back({std::move(line), {}, {}});
+  std::vector<uint16_t> unread;
+  if (devicelink::DeviceOnline) {
+    for (uint16_t block : built.blocks) {
+      if (!devicelink::Reported(block)) unread.push_back(block);
+    }
+  }
+  std::vector<std::string> texts;
+  for (const TMeasuredLine& line : built.lines) texts.push_back(ShownText(line, unread));
   QListWidget* list = circuit == 1 ? f.ListeK2 : f.ListeK1;
   list->clear();
-  AddLines(list, lines);
+  AddLines(list, texts);
+  shown_lines_.at(static_cast<size_t>(circuit)) = std::move(built.lines);
 }
 
 void TOperatingPages::ShowErrorLog() {

@@ -307,6 +307,7 @@ bool Read(TBlock block, T& target, L layout = {}) {
   }
   target = Decode<T>(data, layout);
   MarkReported(block.address, true);
+  MarkUnconfirmed(block.address, false);
   return true;
 }
 
@@ -314,7 +315,11 @@ bool Read(TBlock block, T& target, L layout = {}) {
 // record the device did not report (a file's, another device's, one whose last
 // exchange failed) is sent only as part of a whole set. A handler reads it first;
 // reaching this is a fault of the program, and nothing is sent.
-// After a failed write nobody knows what the device holds.
+// After a failed write nobody knows what the device holds. When the device
+// may not have it (no acknowledgement, or the run had begun writing when the
+// link went down) the record is unconfirmed: it holds the operator's change,
+// not the device's value. A whole set's records are the operator's set, which
+// its command reports as such.
 template <class T, class L = TRecordLayout>
 bool Write(TBlock block, const T& source, L layout = {}) {
   TFieldWriter f;
@@ -326,8 +331,15 @@ bool Write(TBlock block, const T& source, L layout = {}) {
   if (DeviceOnline && (run == nullptr || !run->WholeSet()) && !Reported(block.address)) {
     throw TUnreportedBlock(block.address);
   }
-  if (WriteDeviceBlock(block.address, f.Data())) return true;
+  const bool online = DeviceOnline;
+  const size_t listed = run != nullptr ? run->NotSent().size() : 0;
+  if (WriteDeviceBlock(block.address, f.Data())) {
+    MarkUnconfirmed(block.address, false);
+    return true;
+  }
   MarkReported(block.address, false);
+  const bool missing = run != nullptr ? run->NotSent().size() > listed : online;
+  if (missing && (run == nullptr || !run->WholeSet())) MarkUnconfirmed(block.address, true);
   return false;
 }
 

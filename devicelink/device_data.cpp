@@ -29,8 +29,21 @@ void MarkReported(uint16_t block_address, bool reported) {
   }
 }
 
+void MarkUnconfirmed(uint16_t block_address, bool unconfirmed) {
+  if (unconfirmed) {
+    CurrentParameters.UnconfirmedBlocks.insert(block_address);
+  } else {
+    CurrentParameters.UnconfirmedBlocks.erase(block_address);
+  }
+}
+
+bool Unconfirmed(uint16_t block_address) {
+  return CurrentParameters.UnconfirmedBlocks.count(block_address) != 0;
+}
+
 void ForgetReported() {
   CurrentParameters.ReportedBlocks.clear();
+  CurrentParameters.UnconfirmedBlocks.clear();
 }
 
 TParameterRecords TParameterRecords::Capture() {

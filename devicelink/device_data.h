@@ -333,6 +333,11 @@ struct TParameterRecords {
   // lasts. Never in a file; a copy carries its marks along, so a set put back
   // is marked as it was when it was taken.
   std::map<uint16_t, uint64_t> ReportedBlocks;
+  // The blocks whose last write outside a whole set got no acknowledgement:
+  // the device may hold the record or what it held before, so the record is
+  // nobody's value until the block is read (or written) again successfully.
+  // Whatever the connection; carried by a copy as the marks above.
+  std::set<uint16_t> UnconfirmedBlocks;
 
   // The globals as they are now, and the globals set from a copy.
   static TParameterRecords Capture();
@@ -391,6 +396,11 @@ void ResetDeviceData();
 // device had reported it. Reported() of a parameter record of the set in
 // force is in block_commands.h.
 void MarkReported(uint16_t block_address, bool reported);
+// The mark of a block whose write got no acknowledgement (see
+// TParameterRecords::UnconfirmedBlocks).
+void MarkUnconfirmed(uint16_t block_address, bool unconfirmed);
+bool Unconfirmed(uint16_t block_address);
+// Both kinds of marks: the records hold another set now.
 void ForgetReported();
 
 }  // namespace devicelink

@@ -37,15 +37,20 @@ bool TRun::Admit(bool write, uint16_t address) {
   return true;
 }
 
+void TRun::AddNotSent(uint16_t address) {
+  not_sent_.push_back(address);
+  if (!whole_set_) not_sent_outside_sets_.push_back(address);
+}
+
 void TRun::Refused(bool write, uint16_t address) {
   // A set the close ended before its first write leaves the device's own set
   // whole: nothing of it is missing there.
-  if (write && (writing_ || (whole_set_ && !stop_))) not_sent_.push_back(address);
+  if (write && (writing_ || (whole_set_ && !stop_))) AddNotSent(address);
 }
 
 void TRun::Completed(bool ok, bool write, uint16_t address) {
   if (ok) return;
-  if (write) not_sent_.push_back(address);
+  if (write) AddNotSent(address);
   if (stop_) ended_ = true;
 }
 

@@ -70,8 +70,11 @@ class TRun {
   // would have written once it had ended, in their order. A block here may
   // or may not have reached the device.
   const std::vector<uint16_t>& NotSent() const { return not_sent_; }
+  // Those of them the run wrote outside a whole set (an edit, the clock): a
+  // whole set reports its own.
+  const std::vector<uint16_t>& NotSentOutsideSets() const { return not_sent_outside_sets_; }
   // A block the run skipped (a read it depends on failed).
-  void AddNotSent(uint16_t address) { not_sent_.push_back(address); }
+  void AddNotSent(uint16_t address);
 
   // The exchange's side: whether the request may go out now, on the
   // connection in force; and how it ended.
@@ -92,6 +95,7 @@ class TRun {
   bool writing_ = false;
   bool ended_ = false;
   std::vector<uint16_t> not_sent_;
+  std::vector<uint16_t> not_sent_outside_sets_;
 };
 
 // The innermost run open now; nullptr when none is.

@@ -1,6 +1,7 @@
 #include "services/parameter_edit.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 
 #include "devicelink/block_commands.h"
@@ -9,6 +10,7 @@
 #include "devicelink/link_state.h"
 #include "devicelink/window_scopes.h"
 #include "services/bulk_transfer.h"
+#include "services/data_folders.h"
 #include "services/status_note.h"
 
 namespace services {
@@ -100,6 +102,22 @@ std::vector<std::string> RecordsOf(const std::vector<uint16_t>& blocks) {
   std::vector<std::string> records;
   for (uint16_t b : blocks) records.push_back(devicelink::RecordBytes(b));
   return records;
+}
+
+bool DeviceValueUnknown(uint16_t block_address) {
+  if (devicelink::Unconfirmed(block_address)) return true;
+  return devicelink::DeviceOnline && !devicelink::Reported(block_address);
+}
+
+void ReportNotArrived(const std::vector<uint16_t>& blocks) {
+  if (blocks.empty()) return;
+  const TStatusNote note = TStatusNote::NotArrived(blocks);
+  ShowStatusNote(note);
+  try {
+    AppendErrorLog(StatusNoteText(note));
+  } catch (const std::exception&) {
+    // The status bar says it.
+  }
 }
 
 }  // namespace services

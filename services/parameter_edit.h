@@ -99,4 +99,16 @@ TActedOn ActedOnDeviceValues(const std::vector<uint16_t>& blocks,
 // The records of the blocks as they are now, byte for byte.
 std::vector<std::string> RecordsOf(const std::vector<uint16_t>& blocks);
 
+// Whether a page shows the controls of the block without values: online, when
+// the device on the connection in force has not reported the block; online or
+// offline, when a write of it got no acknowledgement and it has not been read
+// since (the record holds the operator's entry, which the device may not
+// hold). A write that was acknowledged has arrived: offline its record shows.
+bool DeviceValueUnknown(uint16_t block_address);
+
+// Blocks that an edit or the clock SET wrote without acknowledgement: status
+// panel 0 names them as possibly not having reached the device, and so does
+// one line of the error log. Nothing for none.
+void ReportNotArrived(const std::vector<uint16_t>& blocks);
+
 }  // namespace services

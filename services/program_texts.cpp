@@ -222,6 +222,10 @@ constexpr TBuiltIn kBuiltIn[] = {
     {text_id::kNotCarriedOutReopened,
      "Nicht ausgeführt: \"%1\" wurde gewählt, bevor die Verbindung zu %2 neu aufgebaut wurde.",
      "Not carried out: \"%1\" was chosen before the connection to %2 was opened again."},
+    {text_id::kMayNotHaveArrived,
+     "Möglicherweise nicht zum Gerät gelangt: %1. Bitte die Seite neu lesen und die Eingabe "
+     "prüfen.",
+     "May not have reached the device: %1. Please read the page again and check the entry."},
     // Files: write protection, parameter sets that lack parts.
     {text_id::kWriteProtected,
      "Die Datei ist schreibgeschützt. Sie bleibt unverändert; es wurde nichts geschrieben.",

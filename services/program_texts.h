@@ -109,6 +109,7 @@ inline constexpr uint16_t kNotCarriedOut = 230;         // %1 what, %2 the port
 inline constexpr uint16_t kNotCarriedOutOffline = 231;  // %1 what
 inline constexpr uint16_t kPartOfSetSent = 232;
 inline constexpr uint16_t kNotCarriedOutReopened = 233;  // %1 what, %2 the port
+inline constexpr uint16_t kMayNotHaveArrived = 234;      // %1 the blocks
 // Files: write protection, what stands where a file was to be made, a settings
 // file without a setting, and a parameter file that lacks parts of a set.
 inline constexpr uint16_t kWriteProtected = 13344;

@@ -48,6 +48,13 @@ TStatusNote TStatusNote::Unread(std::string page, std::vector<uint16_t> blocks) 
   return n;
 }
 
+TStatusNote TStatusNote::NotArrived(std::vector<uint16_t> blocks) {
+  TStatusNote n;
+  n.kind = Kind::kNotArrived;
+  n.blocks = std::move(blocks);
+  return n;
+}
+
 std::string StatusNoteText(const TStatusNote& note) {
   switch (note.kind) {
     case TStatusNote::Kind::kPortFailure:
@@ -57,6 +64,8 @@ std::string StatusNoteText(const TStatusNote& note) {
     case TStatusNote::Kind::kUnread:
       if (note.blocks.empty()) return ProgramText(text_id::kPageNotRead, {note.page});
       return ProgramText(text_id::kPageBlocksNotRead, {note.page, BlockNames(note.blocks)});
+    case TStatusNote::Kind::kNotArrived:
+      return ProgramText(text_id::kMayNotHaveArrived, {BlockNames(note.blocks)});
     case TStatusNote::Kind::kText:
       break;
   }

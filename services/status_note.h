@@ -15,14 +15,15 @@
 namespace services {
 
 struct TStatusNote {
-  enum class Kind { kPortFailure, kLinkLost, kText, kUnread };
+  enum class Kind { kPortFailure, kLinkLost, kText, kUnread, kNotArrived };
   Kind kind = Kind::kText;
   TPortFailure failure;             // kPortFailure
   platform::LocalDateTime since{};  // kLinkLost
   uint16_t text = 0;                // kText: id of the text module or a program text
   std::vector<std::string> args;    // kText: its arguments (numbers)
   std::string page;                 // kUnread: the caption of the page
-  std::vector<uint16_t> blocks;     // kUnread: its blocks the device did not report
+  std::vector<uint16_t> blocks;     // kUnread: its blocks the device did not report;
+                                    // kNotArrived: the blocks written without acknowledgement
 
   static TStatusNote PortFailed(const TPortFailure& failure);
   static TStatusNote LinkLost(const platform::LocalDateTime& since);
@@ -30,6 +31,8 @@ struct TStatusNote {
   // A page that could not be read from the device: the blocks of its records
   // not reported, or none for a page of values read as a whole.
   static TStatusNote Unread(std::string page, std::vector<uint16_t> blocks);
+  // Blocks an edit wrote that may not have reached the device.
+  static TStatusNote NotArrived(std::vector<uint16_t> blocks);
 };
 
 // The note in the current Language.

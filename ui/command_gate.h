@@ -109,7 +109,8 @@ class TCommandGate : public QObject, private TModalGuard {
   const std::vector<uint16_t>& NotSentAtClose() const { return not_sent_at_close_; }
 
   // Called before and after every command that runs when nothing else runs
-  // (not after the close is asked).
+  // (not after the close is asked). The one after runs while the command's
+  // run of exchanges (devicelink::CurrentRun) is still current.
   void SetCommandHooks(std::function<void()> begins, std::function<void()> ended) {
     begins_ = std::move(begins);
     ended_hook_ = std::move(ended);

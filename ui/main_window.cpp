@@ -29,6 +29,7 @@
 
 #include "devicelink/block_commands.h"
 #include "devicelink/device_data.h"
+#include "devicelink/device_run.h"
 #include "devicelink/frame_transfer.h"
 #include "devicelink/link_state.h"
 #include "platform/clock.h"
@@ -120,8 +121,15 @@ Tfrm_Main::Tfrm_Main(std::string program_folder, QWidget* parent)
   frm_Main = this;
   gate_ = new TCommandGate(this);
   gate_->SetErrorHandler([this](std::exception_ptr error) { ShowCommandError(error); });
-  gate_->SetCommandHooks([this] { notes_before_command_ = services::StatusNotesShown(); },
-                         [this] { ShowWhatTheDeviceReported(); });
+  gate_->SetCommandHooks(
+      [this] {
+        notes_before_command_ = services::StatusNotesShown();
+        bound_command_ran_ = false;
+      },
+      [this] {
+        ReportNotArrived();
+        ShowWhatTheDeviceReported();
+      });
   setAttribute(Qt::WA_QuitOnClose, true);
 
   // Fixed-pitch lists: their lines are laid out in columns of characters.
@@ -499,10 +507,19 @@ void Tfrm_Main::ShowCommandError(std::exception_ptr error) {
   ShowError(text);
 }
 
-// Online, a control of the shown page whose record the device on the open
-// port has not reported shows no values, and the status bar names the page
-// and what it lacks until a read fills it; offline every page shows the set
-// as it is. Run after every command, whatever it did to the page.
+// The hooks run while the command's run is the current one. A whole set has
+// reported its own blocks; after the close was asked the hook does not run,
+// and the close reports them.
+void Tfrm_Main::ReportNotArrived() {
+  const devicelink::TRun* run = devicelink::CurrentRun();
+  if (bound_command_ran_ && run != nullptr) services::ReportNotArrived(run->NotSentOutsideSets());
+}
+
+// A control of the shown page whose record is not known to be the device's
+// (services::DeviceValueUnknown) shows no values, and the status bar names
+// the page and what it lacks until a read fills it; offline every other
+// control shows the set as it is. Run after every command, whatever it did to
+// the page.
 void Tfrm_Main::ShowWhatTheDeviceReported() {
   if (FormReady != 1) return;
   QTabWidget* nb = ShownNotebook();
@@ -517,7 +534,7 @@ void Tfrm_Main::ShowWhatTheDeviceReported() {
       auto at = std::find_if(controls.begin(), controls.end(),
                              [control = control](const auto& c) { return c.first == control; });
       if (at == controls.end()) at = controls.insert(controls.end(), {control, {}});
-      if (!devicelink::DeviceOnline || devicelink::Reported(block)) continue;
+      if (!services::DeviceValueUnknown(block)) continue;
       at->second.push_back(block);
       if (std::find(unread.begin(), unread.end(), block) == unread.end()) unread.push_back(block);
     }
@@ -537,14 +554,17 @@ void Tfrm_Main::ShowWhatTheDeviceReported() {
     }
     return;
   }
-  // Why an edit of this command sent nothing says as much: it stays.
+  // Why an edit of this command sent nothing, or what may not have arrived,
+  // says as much: it stays.
   const bool not_sent =
-      shown != nullptr && shown->kind == services::TStatusNote::Kind::kText &&
-      (shown->text == services::kNotSentUnread || shown->text == services::kNotSentReadAnew ||
-       shown->text == services::text_id::kNotCarriedOut ||
-       shown->text == services::text_id::kNotCarriedOutOffline ||
-       shown->text == services::text_id::kNotCarriedOutReopened ||
-       shown->text == services::text_id::kPartOfSetSent);
+      shown != nullptr &&
+      (shown->kind == services::TStatusNote::Kind::kNotArrived ||
+       (shown->kind == services::TStatusNote::Kind::kText &&
+        (shown->text == services::kNotSentUnread || shown->text == services::kNotSentReadAnew ||
+         shown->text == services::text_id::kNotCarriedOut ||
+         shown->text == services::text_id::kNotCarriedOutOffline ||
+         shown->text == services::text_id::kNotCarriedOutReopened ||
+         shown->text == services::text_id::kPartOfSetSent)));
   if (not_sent && services::StatusNotesShown() > notes_before_command_) return;
   const QString caption = nb->tabText(nb->indexOf(page)).remove('&');
   services::ShowStatusNote(services::TStatusNote::Unread(caption.toStdString(), unread));
@@ -568,7 +588,10 @@ TCommand Tfrm_Main::BoundCommand(const QObject* control, std::vector<uint16_t> b
       chosen.Empty() ? std::vector<std::string>{} : services::RecordsOf(blocks);
   TCommand command;
   command.key = control;
-  command.body = std::move(body);
+  command.body = [this, body = std::move(body)] {
+    bound_command_ran_ = true;
+    body();
+  };
   command.may_run = [chosen, blocks = std::move(blocks), as_chosen = std::move(as_chosen)] {
     if (devicelink::CurrentConnection() != chosen) {
       return chosen.Empty() ? TRefusal::kConnectedSince : TRefusal::kConnectionEnded;

@@ -164,6 +164,9 @@ class Tfrm_Main : public QMainWindow,
   // What may not have reached the device when the program closed: into the
   // error log, and for a close from the window into one box.
   void ReportNotSentAtClose();
+  // After a command bound to the device (an edit, the clock SET): the blocks
+  // its run wrote without acknowledgement, outside a whole set.
+  void ReportNotArrived();
   void ShowWhatTheDeviceReported();
   // A command bound to the connection in force and to the values of its
   // blocks (see OperatorEvent); not_carried_out runs after the reason why it
@@ -213,6 +216,8 @@ class Tfrm_Main : public QMainWindow,
   bool closed_ = false;
   // Status notes shown before the command that runs now.
   uint64_t notes_before_command_ = 0;
+  // The command that runs now is bound to the device (BoundCommand).
+  bool bound_command_ran_ = false;
   // The close came from a signal, not from the window.
   bool close_by_signal_ = false;
   std::optional<devicelink::TCursorScope> closing_hourglass_;

@@ -561,6 +561,93 @@ TEST_F(BlockCommandsTest, RecordsReportedByTheDevice) {
   EXPECT_THROW(BlockAddressOf(LiveValues[0]), std::logic_error);
 }
 
+// A write the device did not acknowledge leaves its record unconfirmed (the
+// device may hold it or not) until a read or write of the block succeeds or
+// the records are replaced; the run names it among the blocks written outside
+// a whole set. A whole set's records are the operator's set: a write of one
+// without acknowledgement leaves no mark, and the run names it only among
+// all blocks not sent. A write that never left the program offline marks
+// nothing either.
+TEST_F(BlockCommandsTest, AWriteWithoutAcknowledgementLeavesItsRecordUnconfirmed) {
+  TransferTimeout = 100;  // a dozen exchanges without an answer
+  const uint16_t temp1 = BlockAddressOf(TempParams[0]);
+  const struct {
+    const char* name;
+    bool whole_set;
+    bool online;
+    bool unconfirmed;
+    std::vector<uint16_t> outside_sets;
+  } writes[] = {
+      {"an edit", false, true, true, {temp1}},
+      {"a whole set", true, true, false, {}},
+      {"offline", false, false, false, {}},
+  };
+  for (const auto& w : writes) {
+    SCOPED_TRACE(w.name);
+    ASSERT_TRUE(ReadTempParams(0));
+    sim_->InjectFaultAt(flowsim::FaultKind::NoAnswer, temp1, flowsim::kEveryFrame);
+    DeviceOnline = w.online;
+    TRun run;
+    {
+      std::optional<TRun::TWholeSet> set;
+      if (w.whole_set) set.emplace(run);
+      EXPECT_FALSE(WriteTempParams(0));
+    }
+    sim_->ClearFaults();
+    // Offline ended the connection: the port opened again is a new one.
+    if (!DeviceOnline) {
+      DeviceOnline = true;
+      ConnectionOpened(*port_, {});
+    }
+    EXPECT_EQ(Unconfirmed(temp1), w.unconfirmed);
+    EXPECT_EQ(run.NotSentOutsideSets(), w.outside_sets);
+    EXPECT_EQ(run.NotSent().empty(), !w.online);
+  }
+
+  const struct {
+    const char* name;
+    std::function<void()> then;
+    bool unconfirmed;
+  } thens[] = {
+      {"a failed read",
+       [this] {
+         sim_->InjectFaultAt(flowsim::FaultKind::NoAnswer, 0x8100, flowsim::kEveryFrame);
+         EXPECT_FALSE(ReadTempParams(0));
+         sim_->ClearFaults();
+       },
+       true},
+      {"the other circuit's block read", [] { ASSERT_TRUE(ReadTempParams(1)); }, true},
+      {"the block read", [] { ASSERT_TRUE(ReadTempParams(0)); }, false},
+      {"the block written in a whole set",
+       [] {
+         testing::TOwnSet own_set;
+         ASSERT_TRUE(WriteTempParams(0));
+       },
+       false},
+      {"all marks forgotten", [] { ForgetReported(); }, false},
+      {"a set without marks committed", [] { TParameterRecords{}.Commit(); }, false},
+      {"device data reset", [] { ResetDeviceData(); }, false},
+  };
+  for (const auto& t : thens) {
+    SCOPED_TRACE(t.name);
+    ASSERT_TRUE(ReadTempParams(0));
+    sim_->InjectFaultAt(flowsim::FaultKind::NoAnswer, temp1, flowsim::kEveryFrame);
+    {
+      TRun run;
+      EXPECT_FALSE(WriteTempParams(0));
+    }
+    sim_->ClearFaults();
+    ASSERT_TRUE(Unconfirmed(temp1));
+    // Taken now and put back: unconfirmed as when it was taken.
+    const TParameterRecords taken = TParameterRecords::Capture();
+    t.then();
+    EXPECT_EQ(Unconfirmed(temp1), t.unconfirmed);
+    taken.Commit();
+    EXPECT_TRUE(Unconfirmed(temp1));
+    ForgetReported();
+  }
+}
+
 // Every parameter record is found at its block and encodes as it is sent.
 TEST_F(BlockCommandsTest, ParameterBlocksByAddress) {
   const struct {

@@ -270,6 +270,26 @@ const std::vector<TGateCase>& GateCases() {
          g.Command(&kC, l.With("C", [] { QTest::qWait(20); }));
        },
        "C | B"},
+      // The hook after a command runs while the command's run is current:
+      // the frame learns there what the command wrote without acknowledgement,
+      // not what a command of its window wrote in a run of its own.
+      {"the hook after a command and the blocks its run did not send",
+       [](G& g, L& l) {
+         g.SetCommandHooks(l.Do("begins"), [&l] {
+           const devicelink::TRun* run = devicelink::CurrentRun();
+           std::string blocks = run != nullptr ? "" : " no run";
+           if (run != nullptr) {
+             for (uint16_t b : run->NotSent()) blocks += " " + devicelink::HexAddress(b);
+           }
+           l.lines.push_back("ends, not sent:" + blocks);
+         });
+         g.Command(&kA, l.Modal("A", [&g, &l](QDialog& d) {
+           g.DialogCommand(l.With("B", [] { devicelink::CurrentRun()->AddNotSent(0x8000); }));
+           devicelink::CurrentRun()->AddNotSent(0x8100);
+           d.reject();
+         }));
+       },
+       "begins | A opens its window | B | A's window closed | ends, not sent: 8100"},
   };
   return cases;
 }

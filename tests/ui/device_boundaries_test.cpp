@@ -13,6 +13,7 @@
 
 #include "devicelink/link_state.h"
 #include "parameter_page_fixture.h"
+#include "platform/text_encoding.h"
 #include "services/parameter_edit.h"
 #include "services/text_modules.h"
 #include "tools/flowsim/device_map.h"
@@ -279,6 +280,137 @@ class DeviceBoundariesTest : public QObject {
     QCOMPARE(dialogs, 0);
     QVERIFY(f.Label_Online->text() != "OFFLINE");
     QCOMPARE(world->ErrorLog(), std::string());
+  }
+
+  // A single edit or the clock SET whose write gets no acknowledgement (the
+  // adapter pulled as the write goes out, or the device stores it without a
+  // reply) is named in status panel 0 and the error log, and its control
+  // shows no value, online and offline after the unplug, until the block is
+  // read again. A write acknowledged whose read-back is lost has arrived:
+  // nothing is reported, and offline the record shows (the clock is shown
+  // only as read back).
+  void anEditWithoutAcknowledgementIsReportedAndNotShown_data() {
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("fault");
+    for (const char* edit : {"list", "value dialog", "clock SET"}) {
+      for (const char* fault :
+           {"lost on the way", "stored without acknowledgement", "read-back lost"}) {
+        QTest::newRow(qPrintable(QString("%1, %2").arg(edit, fault))) << edit << fault;
+      }
+    }
+  }
+  void anEditWithoutAcknowledgementIsReportedAndNotShown() {
+    QFETCH(QString, edit);
+    QFETCH(QString, fault);
+    const bool clock = edit == "clock SET";
+    const bool arrived = fault == "read-back lost";
+    Tfrm_Main& w = StartOnlineQuick(*world);
+    Ui::Tfrm_Main& f = FormOf(w);
+    flowsim::FlowSimulator& sim = world->Device();
+    const int32_t timeout = devicelink::TransferTimeout;
+    devicelink::TransferTimeout = 300;
+    const uint16_t block = clock ? m::kClock : m::kTempParams;
+    const std::string report = std::string("Möglicherweise nicht zum Gerät gelangt: ") +
+                               (clock ? "System Datum / Uhrzeit" : "Kreis 1 Temperatur") +
+                               ". Bitte die Seite neu lesen und die Eingabe prüfen.";
+    QWidget* page = clock ? f.TabParSystem : f.TabPar1;
+    ShowPage(w, page);
+    const auto shows_nothing = [&] {
+      if (clock) return f.Ed_DateTime->text().isEmpty();
+      return f.ComboPT1->currentIndex() < 0 && f.ListePT1->count() == 0;
+    };
+    QVERIFY(!shows_nothing());
+    const int chosen = (f.ComboPT1->currentIndex() + 1) % kTemperatureModes;
+    QVERIFY(chosen != f.ComboPT1->currentIndex());
+    int line = -1;
+    for (int l = 0; l < 10 && line < 0; ++l) {
+      if (TemperatureEditRow(0, l)) line = l;
+    }
+    QVERIFY(line >= 0);
+    AnswerValueDialog(*world, "42");
+    // The acknowledgement comes late: the adapter is pulled, or the read-back
+    // lost, once the write has reached the device and before its reply.
+    if (arrived || fault == "lost on the way") {
+      sim.InjectFaultAt(flowsim::FaultKind::LateReply, block, 1, 150);
+    } else {
+      sim.InjectFaultAt(flowsim::FaultKind::NoAnswer, block, flowsim::kEveryFrame);
+    }
+    sim.ClearRequests();
+    bool acted = false;
+    QTimer poll;
+    poll.setInterval(2);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (acted || WritesTo(sim, block) == 0) return;
+      acted = true;
+      poll.stop();
+      if (arrived) {
+        sim.InjectFaultAt(flowsim::FaultKind::NoAnswer, block, flowsim::kEveryFrame);
+      } else {
+        world->StopDevice();
+      }
+    });
+    if (arrived || fault == "lost on the way") poll.start();
+    if (edit == "list") {
+      Choose(f.ComboPT1, chosen);
+    } else if (edit == "value dialog") {
+      DoubleClick(f.ListePT1, line);
+    } else {
+      f.cmd_SetDateTime->click();
+    }
+    poll.stop();
+    QCOMPARE(acted, arrived || fault == "lost on the way");
+    QVERIFY(world->boxes.empty());
+    const std::string log = platform::Cp1252ToUtf8(world->ErrorLog());
+    if (arrived) {
+      QVERIFY2(w.StatusPanel(0).find("nicht zum Gerät gelangt") == std::string::npos,
+               w.StatusPanel(0).c_str());
+      QCOMPARE(log, std::string());
+    } else {
+      QCOMPARE(w.StatusPanel(0), report);
+      QVERIFY2(log.find(report) != std::string::npos && log.find(report) == log.rfind(report),
+               log.c_str());
+    }
+    // The device took it, but nobody knows yet.
+    if (edit == "list" && fault != "lost on the way") {
+      QCOMPARE(int(DeviceByte(sim, m::kTempParams + 2)), chosen);
+    }
+    QVERIFY(shows_nothing());
+
+    // Offline after the unplug: still nothing, and the page's note names the
+    // block; an acknowledged entry shows.
+    if (fault != "lost on the way") world->StopDevice();
+    ShowPage(w, page);
+    QVERIFY(!devicelink::DeviceOnline);
+    if (arrived && edit == "list") {
+      QCOMPARE(f.ComboPT1->currentIndex(), chosen);
+    } else if (arrived && edit == "value dialog") {
+      QVERIFY(f.ListePT1->count() > 0);
+      QCOMPARE(TemperatureEditRow(0, line)->value, 42.0f);
+    } else {
+      QVERIFY(shows_nothing());
+      if (!clock) {
+        QVERIFY2(w.StatusPanel(0).find("Kreis 1 Temperatur") != std::string::npos,
+                 w.StatusPanel(0).c_str());
+      }
+    }
+
+    // The device put back and connected as at the start: what it holds shows
+    // once read.
+    flowsim::FlowSimulator& again = world->StartDevice();
+    devicelink::DeviceOnline = true;
+    services::IdentifyDevice();
+    QVERIFY(devicelink::DeviceOnline);
+    if (clock) {
+      f.Notebook->setCurrentWidget(f.TabBetrieb);
+      f.NBBetrieb->setCurrentWidget(f.TabKreis1);
+      w.NotebookMouseDown(f.NBBetrieb);
+      QVERIFY(!f.Ed_DateTime->text().isEmpty());
+    } else {
+      ShowPage(w, page);
+      QCOMPARE(f.ComboPT1->currentIndex(), int(DeviceByte(again, m::kTempParams + 2)));
+      QVERIFY(f.ListePT1->count() > 0);
+    }
+    devicelink::TransferTimeout = timeout;
   }
 
   // "Neu" and a page change chosen while a refresh waits for its reply, then

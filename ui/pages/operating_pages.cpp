@@ -279,10 +279,18 @@ void TOperatingPages::Speichern1Click() {
   });
 }
 
+// Shown is the clock as read back. Without that read nobody knows what the
+// device clock says (a write without acknowledgement may or may not have set
+// it): the field stays empty, and does not tick, until the clock is read again.
+// Offline nothing goes out and the field stays as it is.
 void TOperatingPages::cmd_SetDateTimeClick() {
   Context().DeviceCommand(Form().cmd_SetDateTime, [this] {
+    if (!devicelink::DeviceOnline) return;
     if (devicelink::WriteDeviceClock() && devicelink::ReadDeviceClock()) {
       Form().Ed_DateTime->setText(Q(services::DeviceTimeToText(devicelink::DeviceClock)));
+    } else {
+      devicelink::DeviceClock = {};
+      Form().Ed_DateTime->clear();
     }
   });
 }

@@ -52,8 +52,14 @@ TEST_P(PresetTest, BlocksMatchTheDevice) {
     EXPECT_EQ(kind, c.firstMediumKind);
   }
 
-  // Serial number: 16 printable characters.
-  for (std::uint8_t ch : sim->ReadMemory(0x8FC0, 16)) EXPECT_GE(ch, 32);
+  // Serial number: 16 printable characters, its own for each simulated unit.
+  const std::string serial = Text(sim->ReadMemory(0x8FC0, 16));
+  for (char ch : serial) EXPECT_GE(static_cast<std::uint8_t>(ch), 32);
+  for (int unit : {2, 3, 85}) {
+    DeviceSetup other = c.setup;
+    other.unit = unit;
+    EXPECT_NE(Text(test::MakeSimulator(clock, other)->ReadMemory(0x8FC0, 16)), serial) << unit;
+  }
 
   // User units: the device units, 5 characters right-aligned in single-byte text.
   const Bytes celsius = sim->ReadMemory(0x9000, 16);

@@ -674,6 +674,8 @@ class TableEditorTest : public QObject {
     const QString save = "Die Tabelle wurde geändert. Soll sie in einer Datei gespeichert werden?";
 
     flowsim::FlowSimulator* first = &world->StartDevice();
+    const std::vector<uint8_t> first_number = first->ReadMemory(flowsim::map::kSerialNumber, 16);
+    const std::string first_serial(first_number.begin(), first_number.end());
     StartOffline();
     ConnectThroughSettings(1);
     QVERIFY(devicelink::DeviceOnline);
@@ -721,10 +723,9 @@ class TableEditorTest : public QObject {
     QVERIFY(!devicelink::DeviceOnline);
 
     flowsim::FlowSimulator& device = com == 1 ? world->StartDevice() : world->StartOtherDevice(com);
-    if (!serial.isEmpty()) {
-      const std::string s = serial.toStdString();
-      device.WriteMemory(flowsim::map::kSerialNumber, std::vector<uint8_t>(s.begin(), s.end()));
-    }
+    // The same device on another port keeps the first one's serial number.
+    const std::string s = serial.isEmpty() ? first_serial : serial.toStdString();
+    device.WriteMemory(flowsim::map::kSerialNumber, std::vector<uint8_t>(s.begin(), s.end()));
     FillTable(device, false, 222);
     const std::vector<uint8_t> before = device.ReadMemory(base, table_bytes);
     ConnectThroughSettings(com);

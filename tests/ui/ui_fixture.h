@@ -189,7 +189,9 @@ class UiWorld {
   flowsim::FlowSimulator& Device() { return *sim_; }
 
   // A second simulated device, linked as COM<com> beside the first one.
+  // Its serial number is its own unless the options give it another unit.
   flowsim::FlowSimulator& StartOtherDevice(int com, flowsim::SimulatorOptions options = {}) {
+    if (options.setup.unit == 1) options.setup.unit = com;
     other_sim_ = std::make_unique<flowsim::FlowSimulator>(std::move(options));
     other_pty_ = std::make_unique<flowsim::PtyDevice>(*other_sim_);
     other_pty_->Start();

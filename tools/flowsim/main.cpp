@@ -30,7 +30,7 @@ constexpr const char* kUsage =
     "  --password TEXT    device password on, with this text\n"
     "  --baud N           pace both directions at N baud (10 bits a byte)\n"
     "  --turnaround MS    wait MS milliseconds after a request before replying\n"
-    "  --port N           link name comN (default 1)\n"
+    "  --port N           link name comN (default 1); the serial number ends in N\n"
     "  --ports-dir DIR    folder of the link (default $XDG_DATA_HOME/vandrel2/ports)\n"
     "  --log              print every request and reply\n";
 
@@ -85,6 +85,7 @@ std::optional<Arguments> Parse(int argc, char** argv) {
       return std::nullopt;
     }
   }
+  a.options.setup.unit = a.port;
   return a;
 }
 

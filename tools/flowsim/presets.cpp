@@ -317,7 +317,11 @@ void PutParameters(MemoryImage& image, const DeviceSetup& setup) {
 void PutIdentity(MemoryImage& image, const DeviceSetup& setup) {
   const bool gas = IsGas(setup);
   image.PutText(map::kIdentification, gas ? kGasIdentification : kSteamIdentification, 8);
-  image.PutText(map::kSerialNumber, gas ? "NGX7 2305-004711" : "HTX7 2308-000815", 16);
+  // Unit 1 is "NGX7 2305-004711" or "HTX7 2308-000815"; each further unit counts on.
+  const int last = (gas ? 10 : 14) + std::clamp(setup.unit, 1, 85);
+  const std::string number = std::string(gas ? "NGX7 2305-0047" : "HTX7 2308-0008") +
+                             static_cast<char>('0' + last / 10) + static_cast<char>('0' + last % 10);
+  image.PutText(map::kSerialNumber, number, 16);
   // Password off: three reserved bytes, the active flag, then the 8-character text.
   BlockWriter(image, map::kPasswordBlock).Byte(0).Byte(0).Byte(0).Byte(0).Text("--------", 8);
 }

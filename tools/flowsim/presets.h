@@ -15,6 +15,9 @@ inline constexpr std::string_view kSteamIdentification = "MV-HTX7 ";
 struct DeviceSetup {
   DeviceModel model = DeviceModel::Gas;
   bool singleCircuit = false;
+  // The device's number among the simulated ones (the port it is linked as):
+  // its serial number ends in it, so two of them never pass for one device.
+  int unit = 1;
 };
 
 // What the two circuits measure; circuit 2 of a single-circuit device is idle.

@@ -40,6 +40,12 @@ class TAppWindow {
 
   virtual void SetStatusPanel(int panel, const std::string& text) = 0;
   virtual std::string StatusPanel(int panel) const = 0;
+  // Panel 0 holds a note: `whole` is its text (StatusPanel(0) gives it back),
+  // `shown` the form the panel shows where it has too little room for it.
+  virtual void SetStatusNote(const std::string& shown, const std::string& whole) {
+    (void)shown;
+    SetStatusPanel(0, whole);
+  }
 
   // A modal message box; returns the kId* of the button chosen.
   virtual int MessageBox(const std::string& text, const std::string& caption, uint32_t flags) = 0;

@@ -77,6 +77,27 @@ std::string PortFailureText(const TPortFailure& failure) {
   return {};
 }
 
+std::string PortFailureShort(const TPortFailure& failure) {
+  namespace ids = text_id;
+  const std::string com = "COM" + std::to_string(failure.com_number);
+  // The link as the ports folder holds it, without the data folder's path.
+  const std::string link = "ports/com" + std::to_string(failure.com_number);
+  switch (failure.kind) {
+    case TPortFailureKind::kNone:
+      return {};
+    case TPortFailureKind::kPermissionDenied:
+      return ProgramText(ids::kPortDeniedShort, {com});
+    case TPortFailureKind::kInUse:
+      return ProgramText(ids::kPortInUseShort, {com});
+    case TPortFailureKind::kNoSuchDevice:
+      if (failure.mapped) return ProgramText(ids::kPortUnpluggedShort, {com, link});
+      return ProgramText(ids::kPortMissingShort, {com, failure.device_path, link});
+    case TPortFailureKind::kOther:
+      return ProgramText(ids::kPortFailedShort, {com});
+  }
+  return {};
+}
+
 std::string DeviceSilentText(uint32_t comNumber, int32_t baud) {
   const TPortFailure f = Failure(TPortFailureKind::kNone, comNumber);
   return ProgramText(text_id::kDeviceSilent,
@@ -89,6 +110,17 @@ std::string LinkLostText(const platform::LocalDateTime& since) {
                            ZeroPad(since.year, 4) + " " + ZeroPad(since.hour, 2) + ":" +
                            ZeroPad(since.minute, 2) + ":" + ZeroPad(since.second, 2);
   return ProgramText(text_id::kLinkLost, {when});
+}
+
+std::string LinkLostShort(const platform::LocalDateTime& since,
+                          const platform::LocalDateTime& now) {
+  using platform::ZeroPad;
+  std::string when = ZeroPad(since.hour, 2) + ":" + ZeroPad(since.minute, 2) + ":" +
+                     ZeroPad(since.second, 2);
+  if (since.year != now.year || since.month != now.month || since.day != now.day) {
+    when = ZeroPad(since.day, 2) + "." + ZeroPad(since.month, 2) + ". " + when;
+  }
+  return ProgramText(text_id::kLinkLostShort, {when});
 }
 
 }  // namespace services

@@ -40,6 +40,11 @@ TPortFailure MissingPortFailure(uint32_t comNumber);
 // The reason and what to do about it, in the current Language; empty for kNone.
 std::string PortFailureText(const TPortFailure& failure);
 
+// The same in the short form status panel 0 has room for: the port, what is
+// wrong and what to do, without the device's whole path where a shorter name
+// does.
+std::string PortFailureShort(const TPortFailure& failure);
+
 // That the port opened but no device answered on it at `baud`, and what to
 // check, in the current Language.
 std::string DeviceSilentText(uint32_t comNumber, int32_t baud);
@@ -47,5 +52,8 @@ std::string DeviceSilentText(uint32_t comNumber, int32_t baud);
 // That the link went down with its device at `since`, and that the values shown
 // are from before, in the current Language.
 std::string LinkLostText(const platform::LocalDateTime& since);
+// The same, short: the time alone when it was today, else day and time.
+std::string LinkLostShort(const platform::LocalDateTime& since,
+                          const platform::LocalDateTime& now);
 
 }  // namespace services

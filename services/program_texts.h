@@ -110,6 +110,27 @@ inline constexpr uint16_t kNotCarriedOutOffline = 231;  // %1 what
 inline constexpr uint16_t kPartOfSetSent = 232;
 inline constexpr uint16_t kNotCarriedOutReopened = 233;  // %1 what, %2 the port
 inline constexpr uint16_t kMayNotHaveArrived = 234;      // %1 the blocks
+// Status panel 0 shows a note in the short form its room holds: what happened
+// and what to do, with the port, the page or the block; the whole note stays
+// in its tooltip and a click on the panel shows it.
+inline constexpr uint16_t kPortDeniedShort = 240;  // %1 the port
+inline constexpr uint16_t kPortInUseShort = 241;  // %1 the port
+inline constexpr uint16_t kPortUnpluggedShort = 242;  // %1 the port, %2 its link
+inline constexpr uint16_t kPortMissingShort = 243;  // %1 the port, %2 the device, %3 its link
+inline constexpr uint16_t kPortFailedShort = 244;  // %1 the port
+inline constexpr uint16_t kLinkLostShort = 245;  // %1 since when
+inline constexpr uint16_t kClosingShort = 246;
+inline constexpr uint16_t kPageBlocksNotReadShort = 247;  // %1 page, %2 the blocks
+inline constexpr uint16_t kPageNotReadShort = 248;  // %1 page
+inline constexpr uint16_t kTrendReadStoppedShort = 249;  // %1 read, %2 of all
+inline constexpr uint16_t kNotCarriedOutShort = 250;  // %1 what, %2 the port
+inline constexpr uint16_t kNotCarriedOutOfflineShort = 251;  // %1 what
+inline constexpr uint16_t kNotCarriedOutReopenedShort = 252;  // %1 what, %2 the port
+inline constexpr uint16_t kPartOfSetSentShort = 253;
+inline constexpr uint16_t kMayNotHaveArrivedShort = 254;  // %1 the blocks
+inline constexpr uint16_t kNotSentUnreadShort = 255;
+inline constexpr uint16_t kNotSentReadAnewShort = 256;
+inline constexpr uint16_t kBlocksAndMore = 257;  // %1 the first block, %2 how many more
 // Files: write protection, what stands where a file was to be made, a settings
 // file without a setting, and a parameter file that lacks parts of a set.
 inline constexpr uint16_t kWriteProtected = 13344;

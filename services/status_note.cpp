@@ -1,9 +1,12 @@
 #include "services/status_note.h"
 
 #include <optional>
+#include <utility>
 
 #include "services/app_window.h"
 #include "services/block_names.h"
+#include "services/parameter_edit.h"
+#include "services/port_failure.h"
 #include "services/program_texts.h"
 
 namespace services {
@@ -15,6 +18,37 @@ struct TShownNote {
 };
 std::optional<TShownNote> g_shown;
 uint64_t g_notes_shown = 0;
+
+// The first block, and how many more.
+std::string FewBlockNames(const std::vector<uint16_t>& blocks) {
+  if (blocks.size() < 2) return BlockNames(blocks);
+  return ProgramText(text_id::kBlocksAndMore,
+                     {BlockName(blocks.front()), std::to_string(blocks.size() - 1)});
+}
+
+std::string WithArgs(uint16_t id, const std::vector<std::string>& args) {
+  switch (args.size()) {
+    case 0:
+      return ProgramText(id);
+    case 1:
+      return ProgramText(id, {args[0]});
+    default:
+      return ProgramText(id, {args[0], args[1]});
+  }
+}
+
+// The short form of each text note that has one.
+constexpr std::pair<uint16_t, uint16_t> kShortTexts[] = {
+    {text_id::kClosingAfterTransfer, text_id::kClosingShort},
+    {text_id::kTrendReadStopped, text_id::kTrendReadStoppedShort},
+    {text_id::kNotCarriedOut, text_id::kNotCarriedOutShort},
+    {text_id::kNotCarriedOutOffline, text_id::kNotCarriedOutOfflineShort},
+    {text_id::kNotCarriedOutReopened, text_id::kNotCarriedOutReopenedShort},
+    {text_id::kPartOfSetSent, text_id::kPartOfSetSentShort},
+    {kNotSentUnread, text_id::kNotSentUnreadShort},
+    {kNotSentReadAnew, text_id::kNotSentReadAnewShort},
+};
+
 
 }  // namespace
 
@@ -69,21 +103,34 @@ std::string StatusNoteText(const TStatusNote& note) {
     case TStatusNote::Kind::kText:
       break;
   }
-  switch (note.args.size()) {
-    case 0:
-      return ProgramText(note.text);
-    case 1:
-      return ProgramText(note.text, {note.args[0]});
-    default:
-      return ProgramText(note.text, {note.args[0], note.args[1]});
+  return WithArgs(note.text, note.args);
+}
+
+std::string StatusNoteShort(const TStatusNote& note) {
+  switch (note.kind) {
+    case TStatusNote::Kind::kPortFailure:
+      return PortFailureShort(note.failure);
+    case TStatusNote::Kind::kLinkLost:
+      return LinkLostShort(note.since, platform::Now());
+    case TStatusNote::Kind::kUnread:
+      if (note.blocks.empty()) return ProgramText(text_id::kPageNotReadShort, {note.page});
+      return ProgramText(text_id::kPageBlocksNotReadShort, {note.page, FewBlockNames(note.blocks)});
+    case TStatusNote::Kind::kNotArrived:
+      return ProgramText(text_id::kMayNotHaveArrivedShort, {FewBlockNames(note.blocks)});
+    case TStatusNote::Kind::kText:
+      break;
   }
+  for (const auto& [whole, short_form] : kShortTexts) {
+    if (whole == note.text) return WithArgs(short_form, note.args);
+  }
+  return WithArgs(note.text, note.args);
 }
 
 void ShowStatusNote(const TStatusNote& note) {
   if (!HasAppWindow()) return;
   g_shown = TShownNote{note, StatusNoteText(note)};
   ++g_notes_shown;
-  AppWindow().SetStatusPanel(0, g_shown->text);
+  AppWindow().SetStatusNote(StatusNoteShort(note), g_shown->text);
 }
 
 const TStatusNote* ShownStatusNote() {

@@ -37,8 +37,12 @@ struct TStatusNote {
 
 // The note in the current Language.
 std::string StatusNoteText(const TStatusNote& note);
+// The note in the short form status panel 0 has room for (the whole note
+// where it has none of its own: the texts of the text modules' own notes).
+std::string StatusNoteShort(const TStatusNote& note);
 
-// Panel 0 := the note's text; the note is kept while the panel shows that text.
+// Panel 0 := the note: its short form shown, its whole text for the tooltip,
+// a click and StatusPanel(0); the note is kept while the panel holds it.
 void ShowStatusNote(const TStatusNote& note);
 
 // After a change of Language (or Medium): a note the panel still shows is written

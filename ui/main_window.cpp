@@ -17,7 +17,6 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
-#include <QTextLayout>
 #include <QTimer>
 
 #include <algorithm>
@@ -84,6 +83,48 @@ QColor ColourOf(uint32_t bgr) {
 }
 
 }  // namespace
+
+// Lines break only between words (at blanks, never inside a port name, a
+// path or a name joined by no-break spaces); a word longer than a line breaks
+// where it must. The last line the panel has room for is cut with "…" only
+// when the text goes on, which a note's short form never does.
+QStringList StatusPanelLines(const QString& text, const QLabel& panel) {
+  const QFontMetrics metrics(panel.font());
+  // The label indents its text by half an "x" beside its frame.
+  const int width = std::max(
+      1, panel.contentsRect().width() - 2 * panel.margin() - metrics.horizontalAdvance('x'));
+  const int max_lines = std::max(1, panel.contentsRect().height() / metrics.lineSpacing());
+  QStringList lines;
+  QString line;
+  const QStringList words = text.split(' ', Qt::SkipEmptyParts);
+  for (qsizetype i = 0; i < words.size(); ++i) {
+    QString word = words[i];
+    const QString joined = line.isEmpty() ? word : line + ' ' + word;
+    if (metrics.horizontalAdvance(joined) <= width) {
+      line = joined;
+      continue;
+    }
+    if (!line.isEmpty()) {
+      lines << line;
+      line.clear();
+    }
+    // A word wider than the whole line: as much of it as fits, line by line.
+    while (metrics.horizontalAdvance(word) > width) {
+      int n = static_cast<int>(word.size()) - 1;
+      while (n > 1 && metrics.horizontalAdvance(word.left(n)) > width) --n;
+      lines << word.left(n);
+      word = word.mid(n);
+    }
+    line = word;
+  }
+  if (!line.isEmpty()) lines << line;
+  if (lines.size() > max_lines) {
+    const QString rest = lines.mid(max_lines - 1).join(' ');
+    lines = lines.mid(0, max_lines - 1);
+    lines << metrics.elidedText(rest, Qt::ElideRight, width);
+  }
+  return lines;
+}
 
 std::string CommandCaption(const QObject* control) {
   QStringList parts;
@@ -234,9 +275,10 @@ void Tfrm_Main::ConnectHandlers() {
 // ---- Start-up and shutdown
 
 void Tfrm_Main::PrepareStatusBar() {
-  // Panels 0 to 2 have their widths; the last one takes what is left of the bar,
-  // so none is cut at the window's fixed width.
-  static constexpr int kWidths[3] = {400, 150, 60};
+  // Panel 0 takes what panels 1 to 3 leave of the bar, and panel 1 with the
+  // progress bar shows only while the progress bar does: a note has that room
+  // too when nothing runs.
+  static constexpr int kWidths[4] = {400, 150, 60, 16};
   QStatusBar* bar = form_->StatusBar;
   auto* row = new QWidget(bar);
   row->setObjectName("StatusPanels");
@@ -245,24 +287,33 @@ void Tfrm_Main::PrepareStatusBar() {
   layout->setSpacing(0);
   panel0_ = new QLabel(row);
   panel0_->setObjectName("StatusPanel0");
-  // The bar keeps the height of one line, whatever the note: the pages are laid
-  // out for the window's height less that. A longer note shows the lines that
-  // fit, the last one cut with "…", and whole in the panel's tooltip.
+  // Two lines of a note, whatever it says: the window is one line taller than
+  // the pages need, once, so that a note never takes height from a page. A
+  // note shows in its short form (see services::StatusNoteShort), whole in
+  // the tooltip and in a box on a click.
   panel0_->setFrameShape(QFrame::StyledPanel);
   panel0_->ensurePolished();
   const QMargins frame = panel0_->contentsMargins();
-  panel0_->setFixedHeight(panel0_->fontMetrics().lineSpacing() + frame.top() + frame.bottom() +
+  const int line = panel0_->fontMetrics().lineSpacing();
+  panel0_->setFixedHeight(kStatusLines * line + frame.top() + frame.bottom() +
                           2 * panel0_->margin());
+  panel0_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   for (int i = 0; i < 4; ++i) {
     auto* panel = i == 0 ? panel0_ : new QFrame(row);
     if (i != 0) panel->setObjectName("StatusPanel" + QString::number(i));
     panel->setFrameShape(QFrame::StyledPanel);
-    if (i < 3) panel->setFixedWidth(kWidths[i]);
+    if (i == 0) {
+      panel->setMinimumWidth(kWidths[0]);
+    } else {
+      panel->setFixedWidth(kWidths[i]);
+    }
     panel->installEventFilter(this);
-    layout->addWidget(panel, i == 3 ? 1 : 0);
+    layout->addWidget(panel, i == 0 ? 1 : 0);
     panels_.push_back(panel);
   }
+  panels_[1]->hide();
   bar->addWidget(row, 1);
+  setFixedSize(width(), height() + (kStatusLines - 1) * line);
   // The progress bar and the label live in their panels' rectangles.
   for (QWidget* w :
        {static_cast<QWidget*>(form_->Zeitmesser), static_cast<QWidget*>(form_->Label_Online)}) {
@@ -277,6 +328,7 @@ void Tfrm_Main::PrepareStatusBar() {
 
 bool Tfrm_Main::eventFilter(QObject* watched, QEvent* event) {
   if (watched == panel0_ && event->type() == QEvent::Resize) FitStatusPanel0();
+  if (watched == panel0_ && event->type() == QEvent::MouseButtonRelease) ShowWholeNote();
   if (event->type() == QEvent::Resize || event->type() == QEvent::Move) {
     for (size_t i = 0; i < panels_.size(); ++i) {
       if (panels_[i] == watched) StatusBarDrawPanel(static_cast<int>(i), panels_[i]->geometry());
@@ -475,7 +527,7 @@ void Tfrm_Main::closeEvent(QCloseEvent* event) {
   }
   if (gate_->Busy()) {
     if (!closing_hourglass_) closing_hourglass_.emplace();
-    SetStatusPanel(0, services::ProgramText(services::text_id::kClosingAfterTransfer));
+    services::ShowStatusNote(services::TStatusNote::Text(services::text_id::kClosingAfterTransfer));
     event->ignore();
     return;
   }
@@ -856,6 +908,7 @@ void Tfrm_Main::LinkLost() {
 }
 
 void Tfrm_Main::SetProgressVisible(bool visible) {
+  if (!panels_.empty()) panels_[1]->setVisible(visible);
   form_->Zeitmesser->setVisible(visible);
 }
 void Tfrm_Main::SetProgressMax(int max) {
@@ -886,37 +939,38 @@ void Tfrm_Main::SetCursor(devicelink::TCursorShape shape) {
 
 void Tfrm_Main::SetStatusPanel(int panel, const std::string& text) {
   panel_texts_.at(static_cast<size_t>(panel)) = text;
-  if (panel == 0) FitStatusPanel0();
+  if (panel == 0) {
+    panel0_shown_ = text;
+    FitStatusPanel0();
+  }
 }
 
-// Panel 0 never grows: the note takes the lines its height holds, wrapped at
-// words, the last one cut with "…" where the note goes on; the tooltip holds
-// it whole.
+void Tfrm_Main::SetStatusNote(const std::string& shown, const std::string& whole) {
+  panel_texts_.at(0) = whole;
+  panel0_shown_ = shown;
+  FitStatusPanel0();
+}
+
+// Panel 0 never grows: the note's short form takes the lines its height holds,
+// wrapped between words; only a text without a short form of its own that
+// does not fit is cut with "…". The tooltip holds the note whole.
 void Tfrm_Main::FitStatusPanel0() {
   if (panel0_ == nullptr) return;
-  const QString text = Q(panel_texts_.at(0)).replace('\n', ' ');
-  const QFontMetrics metrics(panel0_->font());
-  // The label indents its text by half an "x" beside its frame.
-  const int width = std::max(
-      1, panel0_->contentsRect().width() - 2 * panel0_->margin() - metrics.horizontalAdvance('x'));
-  const int max_lines = std::max(1, panel0_->contentsRect().height() / metrics.lineSpacing());
-  QTextLayout layout(text, panel0_->font());
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(option);
-  QStringList lines;
-  layout.beginLayout();
-  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    line.setLineWidth(width);
-    if (static_cast<int>(lines.size()) + 1 == max_lines) {
-      lines << metrics.elidedText(text.mid(line.textStart()).trimmed(), Qt::ElideRight, width);
-      break;
-    }
-    lines << text.mid(line.textStart(), line.textLength()).trimmed();
-  }
-  layout.endLayout();
+  const QString whole = Q(panel_texts_.at(0)).replace('\n', ' ');
+  const QStringList lines = StatusPanelLines(Q(panel0_shown_).replace('\n', ' '), *panel0_);
   panel0_->setText(lines.join('\n'));
-  panel0_->setToolTip(text);
+  panel0_->setToolTip(whole);
+  panel0_->setCursor(whole.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+}
+
+// A click on panel 0 shows the note whole, as a command: nothing opens inside
+// a run.
+void Tfrm_Main::ShowWholeNote() {
+  const std::string whole = panel_texts_.at(0);
+  if (whole.empty()) return;
+  gate_->Command(panel0_, [this, whole] {
+    ShowMessageBox(this, whole, "vandrel2", services::kMbOk | services::kMbIconInformation);
+  });
 }
 
 std::string Tfrm_Main::StatusPanel(int panel) const {

@@ -109,6 +109,7 @@ class Tfrm_Main : public QMainWindow,
   // services::TAppWindow
   void SetStatusPanel(int panel, const std::string& text) override;
   std::string StatusPanel(int panel) const override;
+  void SetStatusNote(const std::string& shown, const std::string& whole) override;
   int MessageBox(const std::string& text, const std::string& caption, uint32_t flags) override;
   void ShowError(const std::string& text) override;
   services::TFileDialogState& OpenDialog() override { return open_dialog_; }
@@ -153,6 +154,7 @@ class Tfrm_Main : public QMainWindow,
   void PrepareStatusBar();
   // Panel 0 shows its text in the lines it has room for.
   void FitStatusPanel0();
+  void ShowWholeNote();
   void ConnectHandlers();
   void FocusChanged(QWidget* old_widget, QWidget* now);
   // A notebook page reached in any way (click, keyboard, the program): it is
@@ -199,6 +201,8 @@ class Tfrm_Main : public QMainWindow,
   QLabel* panel0_ = nullptr;
   std::vector<QWidget*> panels_;
   std::vector<std::string> panel_texts_;
+  // What panel 0 shows of panel_texts_[0]: a note's short form.
+  std::string panel0_shown_;
   services::TFileDialogState open_dialog_;
   services::TFileDialogState save_dialog_;
   TPageTable pages_;
@@ -223,6 +227,12 @@ class Tfrm_Main : public QMainWindow,
   std::optional<devicelink::TCursorScope> closing_hourglass_;
   std::optional<platform::LocalDateTime> link_lost_since_;
 };
+
+// The lines of status panel 0 for the text, as the panel's width and height
+// hold them.
+QStringList StatusPanelLines(const QString& text, const QLabel& panel);
+// The lines status panel 0 has.
+inline constexpr int kStatusLines = 2;
 
 // A control as the operator sees it, to name its command: the page it stands
 // on, the group around it and its own caption (a menu item's or a button's).

@@ -282,9 +282,13 @@ class StartupTest : public QObject {
     const std::string reason = services::PortFailureText(services::PortFailure());
     QVERIFY(reason.find("COM1") != std::string::npos);
     QCOMPARE(w.StatusPanel(0), reason);
-    const QString fault =
-        Panel0Fault(*w.findChild<QLabel*>("StatusPanel0"), QString::fromStdString(reason));
+    // Shown in its short form, whole in the tooltip.
+    const std::string shown = services::PortFailureShort(services::PortFailure());
+    QVERIFY(shown.find("COM1") != std::string::npos);
+    const QString fault = Panel0Fault(*w.findChild<QLabel*>("StatusPanel0"),
+                                      QString::fromStdString(shown), QString::fromStdString(reason));
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(!w.findChild<QLabel*>("StatusPanel0")->text().endsWith(QChar(0x2026)));
     QCOMPARE(selection_asked, asked);
     QVERIFY(world->boxes.empty());
     QVERIFY(!devicelink::DeviceOnline);

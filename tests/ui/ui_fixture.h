@@ -66,11 +66,13 @@ inline void GiveUnknownIdentification(flowsim::FlowSimulator& sim) {
   sim.WriteMemory(flowsim::map::kIdentification, std::vector<uint8_t>(other.begin(), other.end()));
 }
 
-// What is amiss in how status panel 0 shows `full`, empty when nothing: the
-// panel shows no more lines than its height holds, each within its width
-// beside the frame's indent, the text's own words in their order, cut with
-// "…" only where the text goes on; its tooltip holds the text whole.
-inline QString Panel0Fault(const QLabel& panel, const QString& full) {
+// What is amiss in how status panel 0 shows `full` (a note's short form, or a
+// text that has none), empty when nothing: the panel shows no more lines than
+// its height holds, each within its width beside the frame's indent, the
+// text's own words in their order, cut with "…" only where the text goes on;
+// its tooltip holds the whole text (`whole`, by default `full` itself).
+inline QString Panel0Fault(const QLabel& panel, const QString& full, QString whole = {}) {
+  if (whole.isEmpty()) whole = full;
   const QFontMetrics metrics(panel.font());
   const QRect inside = panel.contentsRect();
   const QStringList lines = panel.text().split('\n');
@@ -84,15 +86,15 @@ inline QString Panel0Fault(const QLabel& panel, const QString& full) {
     }
   }
   QString shown = panel.text();
-  QString whole = full;
+  QString text = full;
   shown.remove(QRegularExpression("\\s"));
-  whole.remove(QRegularExpression("\\s"));
-  const bool cut = shown.endsWith(QChar(0x2026)) && !whole.endsWith(QChar(0x2026));
+  text.remove(QRegularExpression("\\s"));
+  const bool cut = shown.endsWith(QChar(0x2026)) && !text.endsWith(QChar(0x2026));
   if (cut) shown.chop(1);
-  if (cut ? !whole.startsWith(shown) || shown == whole : shown != whole) {
+  if (cut ? !text.startsWith(shown) || shown == text : shown != text) {
     return QString("shows \"%1\" of \"%2\"").arg(panel.text(), full);
   }
-  if (panel.toolTip() != full) return QString("tooltip \"%1\"").arg(panel.toolTip());
+  if (panel.toolTip() != whole) return QString("tooltip \"%1\"").arg(panel.toolTip());
   return {};
 }
 

@@ -298,6 +298,12 @@ void Tfrm_Main::PrepareStatusBar() {
   panel0_->setFixedHeight(kStatusLines * line + frame.top() + frame.bottom() +
                           2 * panel0_->margin());
   panel0_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  // The online label whole, in whatever font the desktop gives it; the room
+  // it needs beyond its width comes from the progress bar's.
+  const int label_more =
+      std::clamp(QFontMetrics(form_->Label_Online->font()).horizontalAdvance("OFFLINE") + 2 -
+                     kWidths[2],
+                 0, kWidths[1] / 2);
   for (int i = 0; i < 4; ++i) {
     auto* panel = i == 0 ? panel0_ : new QFrame(row);
     if (i != 0) panel->setObjectName("StatusPanel" + QString::number(i));
@@ -305,7 +311,7 @@ void Tfrm_Main::PrepareStatusBar() {
     if (i == 0) {
       panel->setMinimumWidth(kWidths[0]);
     } else {
-      panel->setFixedWidth(kWidths[i]);
+      panel->setFixedWidth(kWidths[i] + (i == 2 ? label_more : i == 1 ? -label_more : 0));
     }
     panel->installEventFilter(this);
     layout->addWidget(panel, i == 0 ? 1 : 0);

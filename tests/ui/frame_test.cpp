@@ -237,6 +237,9 @@ class FrameTest : public QObject {
     }
     QCOMPARE(p0->toolTip(), whole);
     QCOMPARE(QString::fromStdString(w.StatusPanel(0)), whole);
+    // The online label beside it whole too.
+    QLabel* online = FormOf(w).Label_Online;
+    QVERIFY(QFontMetrics(online->font()).horizontalAdvance("OFFLINE") <= online->width());
     // A click shows the whole note.
     QTest::mouseClick(p0, Qt::LeftButton);
     QTRY_COMPARE(world->boxes.size(), size_t{1});

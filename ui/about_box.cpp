@@ -7,6 +7,7 @@
 #include <QTextCursor>
 
 #include "services/text_modules.h"
+#include "ui/screen_fit.h"
 #include "ui_about_box.h"
 
 namespace ui {
@@ -28,6 +29,8 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent), form_(std::make_unique<
   palette.setColor(QPalette::Base, QColor(0xC0, 0xC0, 0xC0));
   memo->setPalette(palette);
   memo->document()->setDocumentMargin(2);
+  // Shown as the splash, on a language change and from the menu.
+  FitWhenShown(*this);
 }
 
 TAboutBox::~TAboutBox() = default;

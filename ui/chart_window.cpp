@@ -7,16 +7,13 @@
 #include <QFontMetricsF>
 #include <QGraphicsLayout>
 #include <QGraphicsTextItem>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineSeries>
 #include <QMenu>
 #include <QPainter>
 #include <QPrinter>
 #include <QScopedValueRollback>
-#include <QScreen>
 #include <QShowEvent>
-#include <QStyle>
 #include <QTextDocument>
 #include <QTextOption>
 #include <QTimer>
@@ -35,6 +32,7 @@
 #include "ui/dialog_hooks.h"
 #include "ui/main_window.h"
 #include "ui/qt_text.h"
+#include "ui/screen_fit.h"
 #include "ui_chart_window.h"
 
 namespace ui {
@@ -243,36 +241,8 @@ void Tfrm_Grafik::keyPressEvent(QKeyEvent* event) {
 // area leaves beside its frame, so that the axis labels and the close box are
 // on the screen. Centred the first time, later moved only as far as it must.
 void Tfrm_Grafik::FitIntoScreen() {
-  QScreen* on = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
-  if (on == nullptr) return;
-  const QRect available = on->availableGeometry();
-  const QRect inner = geometry();
-  QMargins frame(inner.left() - frameGeometry().left(), inner.top() - frameGeometry().top(),
-                 frameGeometry().right() - inner.right(),
-                 frameGeometry().bottom() - inner.bottom());
-  if (frame.isNull()) {
-    // Not framed yet: a title bar and thin borders, as window managers draw them.
-    const int border = 4;
-    frame =
-        QMargins(border, style()->pixelMetric(QStyle::PM_TitleBarHeight) + border, border, border);
-  }
-  const QSize room(std::max(1, available.width() - frame.left() - frame.right()),
-                   std::max(1, available.height() - frame.top() - frame.bottom()));
-  const QSize fitted = size().boundedTo(room).expandedTo(minimumSize());
-  if (fitted != size()) resize(fitted);
-  QRect outer(QPoint(0, 0), QSize(fitted.width() + frame.left() + frame.right(),
-                                  fitted.height() + frame.top() + frame.bottom()));
-  if (!placed_) {
-    outer.moveCenter(available.center());
-  } else {
-    outer.moveTopLeft(frameGeometry().topLeft());
-    outer.moveRight(std::min(outer.right(), available.right()));
-    outer.moveBottom(std::min(outer.bottom(), available.bottom()));
-    outer.moveLeft(std::max(outer.left(), available.left()));
-    outer.moveTop(std::max(outer.top(), available.top()));
-  }
+  ui::FitIntoScreen(*this, !placed_);
   placed_ = true;
-  move(outer.topLeft());
 }
 
 bool Tfrm_Grafik::eventFilter(QObject* watched, QEvent* event) {

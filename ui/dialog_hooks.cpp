@@ -28,6 +28,7 @@
 #include "services/file_messages.h"
 #include "ui/qt_text.h"
 #include "ui/qt_translations.h"
+#include "ui/screen_fit.h"
 
 namespace ui {
 
@@ -80,7 +81,9 @@ void FitFileColumns(QFileDialog& dialog, TLocalFileColumns& columns) {
     if (header->sectionSize(0) < left) header->resizeSection(0, left);
   };
   QObject::connect(files, &QFileSystemModel::directoryLoaded, tree, fit);
-  dialog.resize(std::max(dialog.width(), 960), std::max(dialog.height(), 520));
+  // Roomy where the screen has the room, never more than it has.
+  dialog.resize(QSize(std::max(dialog.width(), 960), std::max(dialog.height(), 520))
+                    .boundedTo(ScreenRoom(dialog)));
   if (auto* splitter = dialog.findChild<QSplitter*>("splitter")) {
     const int places = dialog.fontMetrics().horizontalAdvance(QString(24, QChar('x')));
     splitter->setSizes({places, dialog.width() - places});
@@ -245,6 +248,7 @@ int ShowBox(QWidget* parent, const std::string& text, const std::string& caption
   if ((flags & services::kMbDefButton2) != 0 && buttons.size() >= 2) {
     box.setDefaultButton(static_cast<QPushButton*>(buttons[1].first));
   }
+  FitWhenShown(box);
   {
     TModalTime time([&box] { box.reject(); });
     box.exec();
@@ -271,6 +275,7 @@ int ShowMessageBoxAfterClose(QWidget* parent, const std::string& text,
 
 int ExecModal(QDialog& dialog) {
   if (ModalsRefused()) return QDialog::Rejected;
+  FitWhenShown(dialog);
   TModalTime time([&dialog] { dialog.reject(); });
   if (g_modal_hook) return g_modal_hook(dialog);
   return dialog.exec();
@@ -306,6 +311,7 @@ std::string ExecFileDialog(QWidget* parent, const TFileRequest& request) {
   if (request.save && !request.overwrite_prompt) {
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
   }
+  FitWhenShown(dialog);
   bool chosen;
   {
     TModalTime time([&dialog] { dialog.reject(); });
@@ -345,6 +351,7 @@ bool ExecPrintDialog(QWidget* parent, QPrinter& printer, const std::string& file
     field->setMinimumWidth(std::clamp(wanted, metrics.horizontalAdvance(QString(40, QChar('x'))),
                                       metrics.horizontalAdvance(QString(100, QChar('x')))));
   }
+  FitWhenShown(dialog);
   bool chosen;
   {
     TModalTime time([&dialog] { dialog.reject(); });

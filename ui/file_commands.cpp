@@ -35,6 +35,8 @@ namespace {
 namespace dl = devicelink;
 
 constexpr uint16_t kSendAllQuestion = 16;
+// Yes overwrites the device's whole set: Enter and Escape answer No.
+constexpr uint32_t kSendAllFlags = services::kMbIconInformation | services::kMbDefButton2;
 // Messages of the file commands, a block of their own.
 constexpr uint16_t kSaveAnyway = 13312;
 constexpr uint16_t kPrintAnyway = 13313;
@@ -92,7 +94,7 @@ void Tfrm_Main::mnu_NeuClick() {
   DeviceCommand(form_->mnu_Neu, [this] {
     if (!dl::CheckDeviceIdent()) return;
     if (dl::DeviceOnline) {
-      if (!AskYesNo(services::GetText(kSendAllQuestion), services::kMbIconInformation)) return;
+      if (!AskYesNo(services::GetText(kSendAllQuestion), kSendAllFlags)) return;
       // Without the device's system block the defaults would not fit the device.
       if (dl::ReadSystemParams()) {
         services::ResetParameters();
@@ -109,7 +111,7 @@ void Tfrm_Main::mnu_LadenClick() {
   DeviceCommand(form_->mnu_Laden, [this] {
     if (!dl::CheckDeviceIdent()) return;
     const bool online = dl::DeviceOnline;
-    if (online && !AskYesNo(services::GetText(kSendAllQuestion), services::kMbIconInformation)) {
+    if (online && !AskYesNo(services::GetText(kSendAllQuestion), kSendAllFlags)) {
       return;
     }
     // The operator's set as it is: a cancelled dialog, a failed read or a bad

@@ -65,6 +65,7 @@
 #include "ui/program.h"
 #include "ui/qt_text.h"
 #include "ui/qt_translations.h"
+#include "ui/screen_fit.h"
 #include "ui/settings_dialog.h"
 #include "ui/tab_rows.h"
 #include "ui_main_window.h"
@@ -430,6 +431,7 @@ bool Tfrm_Main::StartUp() {
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
       move(screen->availableGeometry().center() - frameGeometry().center() + pos());
     }
+    FitWhenShown(*this);
     show();
     repaint();
     units_->SelectUnitChoices();

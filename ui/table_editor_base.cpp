@@ -352,19 +352,20 @@ void TTableEditorBase::done(int result) {
 }
 
 bool TTableEditorBase::FormDeactivate() {
-  const auto answer = [this](int index) {
-    const int a = Ask(index, services::kMbYesNoCancel);
+  const auto answer = [this](int index, uint32_t flags) {
+    const int a = Ask(index, services::kMbYesNoCancel | flags);
     return a == services::kIdYes || a == services::kIdNo ? a : services::kIdCancel;
   };
-  // Only what may go out, or into a file, is offered.
+  // Only what may go out, or into a file, is offered. Yes overwrites the
+  // device's table: Enter answers No (Escape, as ever, Cancel).
   if (devicelink::DeviceOnline && Grid().ChangedSinceTransfer &&
       Grid().Sendable(devicelink::CurrentConnection())) {
-    const int a = answer(kAskSend);
+    const int a = answer(kAskSend, services::kMbDefButton2);
     if (a == services::kIdCancel) return false;
     if (a == services::kIdYes && !Transmit()) return false;
   }
   if (Grid().ChangedSinceSave && !Grid().HasUnread()) {
-    const int a = answer(kAskSave);
+    const int a = answer(kAskSave, 0);
     if (a == services::kIdCancel) return false;
     if (a == services::kIdYes && !SaveAs()) return false;
   }

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -54,6 +55,12 @@ std::vector<std::string> Trace(const flowsim::FlowSimulator& sim) {
     out.push_back(line);
   }
   return out;
+}
+
+int Writes(const flowsim::FlowSimulator& sim) {
+  int n = 0;
+  for (const std::string& r : Trace(sim)) n += r[0] == 'W';
+  return n;
 }
 
 std::vector<std::string> Head(const std::vector<std::string>& v, size_t n) {
@@ -706,6 +713,50 @@ class FileCommandsTest : public QObject {
       world->EndProgram();
       world->StopDevice();
     }
+  }
+
+  // The questions whose Yes sends a whole set over the device's own, answered
+  // on the real box by Enter, Escape or its close box: No, and nothing goes to
+  // the device (Yes would send the defaults, or a good file). The question
+  // before a file that lacks parts comes after the first one, answered Yes.
+  void questionsThatOverwriteTheDeviceAnswerNo_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<BoxReply>("reply");
+    const std::pair<const char*, BoxReply> replies[] = {{"Enter", BoxReply::kEnter},
+                                                        {"Escape", BoxReply::kEscape},
+                                                        {"close box", BoxReply::kCloseBox}};
+    for (const char* command : {"Neu", "Laden", "Laden, a file that lacks parts"}) {
+      for (const auto& [key, reply] : replies) {
+        QTest::newRow(qPrintable(QString("%1, %2").arg(command, key))) << QString(command) << reply;
+      }
+    }
+  }
+  void questionsThatOverwriteTheDeviceAnswerNo() {
+    QFETCH(QString, command);
+    QFETCH(BoxReply, reply);
+    Tfrm_Main& w = Start(true);
+    const std::string good = SaveDeviceSet(w, "gut.PEG");
+    const bool lacking = command.contains("lacks");
+    if (lacking) {
+      const std::string whole = ReadFile(good);
+      WriteFile(good, whole.substr(0, whole.find("[Alm_User1]")));
+    }
+    MarkSet(w);
+    files = {good};
+    dialogs.clear();
+    world->Device().ClearRequests();
+    RealBoxes boxes(lacking ? std::vector{BoxReply::kYesButton, reply} : std::vector{reply});
+    (command == "Neu" ? FormOf(w).mnu_Neu : FormOf(w).mnu_Laden)->trigger();
+    QCOMPARE(Writes(world->Device()), 0);
+    QCOMPARE(boxes.asked.size(), lacking ? 2 : 1);
+    QCOMPARE(boxes.asked.front(),
+             QString("Alle Parameter werden jetzt an das Gerät gesendet. Fortfahren?"));
+    if (lacking) QVERIFY(boxes.asked.back().endsWith("Trotzdem laden und senden?"));
+    QCOMPARE(boxes.answers.back(), QMessageBox::No);
+    QVERIFY(SetIsMarked(w));
+    QCOMPARE(dialogs, lacking ? std::vector<std::string>{"open"} : std::vector<std::string>{});
+    QCOMPARE(CommBusy, uint8_t{0});
+    world->EndProgram();  // while the boxes are answered
   }
 
   void cancelledPrintDialogPrintsNothing() {

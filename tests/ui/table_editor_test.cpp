@@ -852,8 +852,12 @@ class TableEditorTest : public QObject {
     }
     QCOMPARE(seen, asked);
     for (const Box& b : boxes) {
-      if (QString::fromStdString(b.text).endsWith('?')) {
-        QCOMPARE(b.flags, services::kMbYesNoCancel | services::kMbIconWarning);
+      const QString t = QString::fromStdString(b.text);
+      if (t.endsWith('?')) {
+        // Yes to sending overwrites the device's table: No is the default.
+        QCOMPARE(b.flags,
+                 services::kMbYesNoCancel | services::kMbIconWarning |
+                     (t.contains("zum Gerät gesendet werden?") ? services::kMbDefButton2 : 0));
       }
     }
     QCOMPARE(!still_open, closed);
@@ -863,6 +867,61 @@ class TableEditorTest : public QObject {
       QCOMPARE(w, writes);
     }
     QCOMPARE(platform::testing::Exists(saved), file == "ok");
+  }
+
+  // The question on closing an edited table, whose Yes sends it over the
+  // device's table, answered on the real box: Enter answers No (the editor
+  // closes), Escape and the close box Cancel (back to the table); nothing goes
+  // to the device either way.
+  void sendQuestionOnClosingWritesNothingByDefault_data() {
+    QTest::addColumn<bool>("sat");
+    QTest::addColumn<BoxReply>("reply");
+    QTest::addColumn<int>("answer");  // QMessageBox::StandardButton
+    QTest::addColumn<bool>("closed");
+    for (const bool sat : {false, true}) {
+      const QString editor = sat ? "saturation" : "property";
+      QTest::newRow(qPrintable(editor + ", Enter"))
+          << sat << BoxReply::kEnter << int(QMessageBox::No) << true;
+      QTest::newRow(qPrintable(editor + ", Escape"))
+          << sat << BoxReply::kEscape << int(QMessageBox::Cancel) << false;
+      QTest::newRow(qPrintable(editor + ", close box"))
+          << sat << BoxReply::kCloseBox << int(QMessageBox::Cancel) << false;
+    }
+  }
+  void sendQuestionOnClosingWritesNothingByDefault() {
+    QFETCH(bool, sat);
+    QFETCH(BoxReply, reply);
+    QFETCH(int, answer);
+    QFETCH(bool, closed);
+    flowsim::FlowSimulator& sim = StartOnline(sat);
+    TTableEditorBase& e = sat ? static_cast<TTableEditorBase&>(*frm_UserSatTab) : *frm_Tabelle;
+    QStringList asked;
+    QList<QMessageBox::StandardButton> answers_given;
+    bool still_open = false;
+    const auto inside = [&] {
+      QVERIFY(e.SelectCell(sat ? 0 : 1, 1));
+      e.mnu_LoeschenClick();
+      e.Grid().ChangedSinceSave = false;  // only the question to send
+      sim.ClearRequests();
+      {
+        RealBoxes boxes({reply});
+        e.reject();
+        asked = boxes.asked;
+        answers_given = boxes.answers;
+      }
+      Hooks();
+      still_open = e.isVisible();
+      e.Grid().ChangedSinceTransfer = false;  // the harness closes it without asking
+    };
+    if (sat) {
+      OpenSat(inside);
+    } else {
+      Open(*frm_Tabelle, 0, inside);
+    }
+    QCOMPARE(Writes(sim), 0);
+    QCOMPARE(asked, QStringList{"Die Tabelle wurde geändert. Soll sie zum Gerät gesendet werden?"});
+    QCOMPARE(int(answers_given.value(0)), answer);
+    QCOMPARE(!still_open, closed);
   }
 
   void sendKeepsTheBitsOfUntouchedCells() {

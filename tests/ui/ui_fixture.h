@@ -7,8 +7,11 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -97,6 +100,65 @@ inline QString Panel0Fault(const QLabel& panel, const QString& full, QString who
   if (panel.toolTip() != whole) return QString("tooltip \"%1\"").arg(panel.toolTip());
   return {};
 }
+
+// How a test answers a real message box.
+enum class BoxReply { kYesButton, kEnter, kEscape, kCloseBox };
+
+// Shows the real message boxes (no hook) while it lives and answers each once
+// it is shown with the next of `replies`, keys on the widget that has the
+// focus as the operator's keys go; keeps what each box asked and the button
+// that answered it (NoButton: none did, and the box was cancelled).
+class RealBoxes {
+ public:
+  explicit RealBoxes(std::vector<BoxReply> replies) : replies_(std::move(replies)) {
+    SetMessageBoxHook(nullptr);
+    poll_.setInterval(5);
+    QObject::connect(&poll_, &QTimer::timeout, [this] { Answer(); });
+    poll_.start();
+  }
+
+  QStringList asked;
+  QList<QMessageBox::StandardButton> answers;
+
+ private:
+  void Answer() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible() || box == answered_) return;
+    answered_ = box;
+    asked << box->text();
+    if (replies_.empty()) {
+      answers << QMessageBox::NoButton;
+      box->reject();
+      return;
+    }
+    const BoxReply reply = replies_.front();
+    replies_.erase(replies_.begin());
+    QWidget* focus = box->focusWidget() != nullptr ? box->focusWidget() : box;
+    switch (reply) {
+      case BoxReply::kYesButton:
+        box->button(QMessageBox::Yes)->click();
+        break;
+      case BoxReply::kEnter:
+        QTest::keyClick(focus, Qt::Key_Return);
+        break;
+      case BoxReply::kEscape:
+        QTest::keyClick(focus, Qt::Key_Escape);
+        break;
+      case BoxReply::kCloseBox:
+        box->close();
+        break;
+    }
+    answers << box->standardButton(box->clickedButton());
+    if (box->isVisible()) {
+      answers.back() = QMessageBox::NoButton;
+      box->reject();
+    }
+  }
+
+  std::vector<BoxReply> replies_;
+  QPointer<QMessageBox> answered_;
+  QTimer poll_;
+};
 
 // One test's world. Construct in init(), destroy in cleanup().
 class UiWorld {
@@ -275,3 +337,6 @@ class UiWorld {
 };
 
 }  // namespace ui::testing
+
+// A column of QTest's tables.
+Q_DECLARE_METATYPE(ui::testing::BoxReply)

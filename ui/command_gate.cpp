@@ -141,16 +141,16 @@ void TCommandGate::AfterRun() {
   ResumeLater();
 }
 
+// Nothing is kept once the close is asked (Close empties the list and Later
+// takes nothing more), so no round is posted for it then.
 void TCommandGate::ResumeLater() {
-  if (closing_ || kept_.empty() || run_posted_ || Busy()) return;
+  if (kept_.empty() || run_posted_ || Busy()) return;
   run_posted_ = true;
   QMetaObject::invokeMethod(this, &TCommandGate::RunNext, Qt::QueuedConnection);
 }
 
 void TCommandGate::RunNext() {
   run_posted_ = false;
-  // Nothing is kept once the close is asked: Close empties the list and Later
-  // takes nothing more.
   if (kept_.empty() || Busy()) return;
   const TCommand command = std::move(kept_.front());
   kept_.erase(kept_.begin());

@@ -167,6 +167,34 @@ class TGateLog {
 // The keys of the commands (their controls).
 const char kA = 'A', kB = 'B', kC = 'C';
 
+const char* RefusalName(TRefusal refusal) {
+  switch (refusal) {
+    case TRefusal::kNone:
+      return "none";
+    case TRefusal::kConnectionEnded:
+      return "connection ended";
+    case TRefusal::kConnectedSince:
+      return "connected since";
+    case TRefusal::kBlocksChanged:
+      return "blocks changed";
+  }
+  return "?";
+}
+
+// A command bound to something that may change while it is kept: at its
+// turn the gate asks may_run, and runs it or says why not.
+TCommand Bound(const char* key, TGateLog& log, const std::string& name,
+               std::function<TRefusal()> may_run) {
+  TCommand c;
+  c.key = key;
+  c.body = log.Do(name);
+  c.may_run = std::move(may_run);
+  c.refused = [&log, name](TRefusal r) {
+    log.lines.push_back(name + " not carried out: " + RefusalName(r));
+  };
+  return c;
+}
+
 struct TGateCase {
   const char* name;
   std::function<void(TCommandGate&, TGateLog&)> act;
@@ -261,6 +289,44 @@ const std::vector<TGateCase>& GateCases() {
          }));
        },
        "A opens its window | B | A's window closed"},
+      // A kept command is asked at its turn whether it may still run: what it
+      // was bound to may have changed while it waited.
+      {"a kept command that may still run at its turn",
+       [](G& g, L& l) {
+         g.Command(&kA, l.With("A", [&g, &l] {
+           l.Chosen(g.Command(Bound(&kB, l, "B", [] { return TRefusal::kNone; })), "B");
+         }));
+       },
+       "A | B"},
+      {"a kept command whose connection ended while it waited",
+       [](G& g, L& l) {
+         auto ended = std::make_shared<bool>(false);
+         g.Command(&kA, l.With("A", [&g, &l, ended] {
+           l.Chosen(g.Command(Bound(&kB, l, "B", [ended] {
+                      return *ended ? TRefusal::kConnectionEnded : TRefusal::kNone;
+                    })),
+                    "B");
+           *ended = true;  // A connects another device
+         }));
+       },
+       "A | B not carried out: connection ended"},
+      {"a kept command whose block changed while it waited",
+       [](G& g, L& l) {
+         g.Command(&kA, l.With("A", [&g, &l] {
+           l.Chosen(g.Command(Bound(&kB, l, "B", [] { return TRefusal::kBlocksChanged; })), "B");
+           l.Chosen(g.Command(Bound(&kC, l, "C", [] { return TRefusal::kNone; })), "C");
+         }));
+       },
+       "A | B not carried out: blocks changed | C"},
+      {"a kept command chosen again: the latest choice, asked at the first's turn",
+       [](G& g, L& l) {
+         g.Command(&kA, l.With("A", [&g, &l] {
+           l.Chosen(g.Command(Bound(&kB, l, "B1", [] { return TRefusal::kConnectedSince; })), "B1");
+           l.Chosen(g.Command(&kC, l.Do("C")), "C");
+           l.Chosen(g.Command(Bound(&kB, l, "B2", [] { return TRefusal::kNone; })), "B2");
+         }));
+       },
+       "A | B2 | C"},
       // A page change kept for its turn, and a command chosen before the turn
       // comes: the command runs now, and the kept one, whose turn comes while
       // the command waits for the device, runs after it.
@@ -445,8 +511,6 @@ class CommandGateTest : public QObject {
     std::filesystem::remove(world->SettingsFile());
     QVERIFY(world->ErrorLog().empty());
 
-    const std::vector<uint16_t> page_blocks = w.PageTable().Owner(f.TabPar1)->Records(f.TabPar1);
-    std::vector<std::string> records_at_choice;
     const auto intrude = [&] {
       switch (intruder) {
         case TIntruder::kNew:
@@ -462,7 +526,6 @@ class CommandGateTest : public QObject {
           f.cmd_SetDateTime->click();
           break;
         case TIntruder::kListEdit:
-          records_at_choice = services::RecordsOf(page_blocks);
           DoubleClick(f.ListePT1, line);
           break;
         case TIntruder::kClose:
@@ -509,8 +572,13 @@ class CommandGateTest : public QObject {
     action();
     run_active = false;
     const size_t at_run_end = com1.RequestCount();
-    const bool page_changed =
-        intruder == TIntruder::kListEdit && records_at_choice != services::RecordsOf(page_blocks);
+    // The edit's block changes under the choice only when the run puts another
+    // set into it after the choice: New chosen while it checks the device
+    // (its defaults replace the device's values once the question is
+    // answered). Every other run sends what the page showed already (New and
+    // Load reset or load before they send) or reads values the simulated
+    // device keeps; a silent device lets New's check fail, and nothing is sent.
+    const bool page_changed = run == TRunKind::kNewAsking && !silent;
     QVERIFY2(fired, "the run ended before anything came in between");
     // What was kept meets a device that answers again.
     if (!closes) com1.ClearFaults();
@@ -680,12 +748,26 @@ class CommandGateTest : public QObject {
     QCOMPARE(int(w.Port().ComNumber()), 2);
     QVERIFY(devicelink::DeviceOnline);
     QCOMPARE(Writes(com2), 0);
+    // The command's block on COM1: written once by the set, and once more by
+    // the command when it was carried out there.
+    const uint16_t block = command == "clock SET"   ? uint16_t{0xA000}
+                           : command.startsWith("radio")
+                               ? devicelink::BlockAddressOf(devicelink::LimitValues)
+                               : devicelink::BlockAddressOf(devicelink::TempParams[0]);
+    const int by_the_set = block == 0xA000 ? 0 : 1;
+    int written = 0;
+    for (const TraceLine& l : Trace(com1.Requests())) written += l.write && l.address == block;
     if (settings_first) {
       const std::string said = w.StatusPanel(0);
       QVERIFY2(said.rfind("Nicht ausgeführt: ", 0) == 0 &&
                    said.find("für das Gerät an COM1 gewählt") != std::string::npos,
                said.c_str());
       QCOMPARE(world->modal_count["InputDlg"], 0);
+      QCOMPARE(written, by_the_set);
+    } else {
+      // Chosen before the settings: carried out on COM1, before the port changed.
+      QCOMPARE(written, by_the_set + 1);
+      QCOMPARE(world->modal_count["InputDlg"], command == "value dialog OK" ? 1 : 0);
     }
   }
 
@@ -1006,7 +1088,8 @@ class CommandGateTest : public QObject {
   }
 
   // A choice list chosen twice while a refresh waits: the latest choice is
-  // written, once.
+  // written, once. Both choices fall while the refresh's first request waits
+  // for its (late) reply.
   void aChoiceChosenAgainWhileKeptCountsAsTheLatest() {
     Tfrm_Main& w = StartOnlineQuick(*world);
     Ui::Tfrm_Main& f = FormOf(w);
@@ -1016,12 +1099,22 @@ class CommandGateTest : public QObject {
     const int second = (f.ComboPT1->currentIndex() + 2) % f.ComboPT1->count();
     QVERIFY(first != second);
     sim.InjectFault(flowsim::FaultKind::LateReply, 1, 400);
-    QTimer::singleShot(100, [&] {
+    bool chosen = false;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (chosen || sim.RequestCount() < 1) return;
+      chosen = true;
+      poll.stop();
+      QVERIFY(w.Gate().Busy());
       Choose(f.ComboPT1, first);
       Choose(f.ComboPT1, second);
+      QVERIFY(w.Gate().Keeps(f.ComboPT1));
     });
     sim.ClearRequests();
+    poll.start();
     w.NotebookMouseDown(f.NBParameter);
+    QVERIFY(chosen);
     const uint16_t block = devicelink::BlockAddressOf(devicelink::TempParams[0]);
     QTRY_VERIFY_WITH_TIMEOUT(!w.Gate().Busy(), 10000);
     QTest::qWait(200);

@@ -1,7 +1,9 @@
 #include "services/block_names.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
+#include <string_view>
 
 #include "devicelink/device_clock.h"
 #include "devicelink/device_data.h"
@@ -58,19 +60,55 @@ std::string Caption(uint16_t id) {
   return GetText(id);
 }
 
-// The captions joined by a blank; empty when the module lacks one of them.
-std::string Captions(std::initializer_list<std::string> parts) {
-  std::string text;
-  for (const std::string& p : parts) {
-    if (p.empty()) return {};
-    if (!text.empty()) text += ' ';
-    text += p;
+// The words of a caption in small letters (ASCII folded; other letters kept),
+// without digits and signs.
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words(1);
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x80 || std::isalpha(c)) {
+      words.back() += static_cast<char>(std::tolower(c));
+    } else if (!words.back().empty()) {
+      words.emplace_back();
+    }
   }
-  return text;
+  if (words.back().empty()) words.pop_back();
+  return words;
+}
+
+// One caption says again what the other says: a word of both, or a word that
+// begins another ("System", "Systemtyp").
+bool Repeats(const std::string& a, const std::string& b) {
+  constexpr size_t kStem = 4;  // shorter words are no stem of another
+  for (const std::string& x : Words(a)) {
+    for (const std::string& y : Words(b)) {
+      if (x == y) return true;
+      const std::string& shorter = x.size() < y.size() ? x : y;
+      const std::string& longer = x.size() < y.size() ? y : x;
+      if (shorter.size() >= kStem && longer.starts_with(shorter)) return true;
+    }
+  }
+  return false;
+}
+
+// A page's caption and a group's on it, or a group's and a choice in it, as
+// one name: both, but only the longer where one repeats the other ("Einheiten"
+// and "Benutzerdefinierte Einheiten"). Empty when the module lacks one.
+std::string Joined(const std::string& first, const std::string& second) {
+  if (first.empty() || second.empty()) return {};
+  if (Repeats(first, second)) return second.size() >= first.size() ? second : first;
+  return first + ' ' + second;
 }
 
 std::string CircuitGroup(int circuit, uint16_t group) {
-  return Captions({Caption(static_cast<uint16_t>(kCircuitPage + circuit)), Caption(group)});
+  return Joined(Caption(static_cast<uint16_t>(kCircuitPage + circuit)), Caption(group));
+}
+
+// A group that is all its page holds (the relays, the outputs, the trend, the
+// correction factors): the group names it, the page's caption would only say
+// it again ("Relais Relais 1", "Ausgänge Analogausgang 1").
+std::string WholePage(uint16_t group) {
+  return Caption(group);
 }
 
 uint16_t Following(uint16_t id, int index) {
@@ -92,8 +130,8 @@ TPlace PlaceOf(K kind, int index) {
       // Both circuits' medium groups list it, for the gas composition; a steam
       // device's pages have no such choice.
       if (Medium == 0) {
-        return {Captions(
-            {Caption(kMediumGroup), Caption(Following(kMediumGroup, kGasCompositionKind))})};
+        return {
+            Joined(Caption(kMediumGroup), Caption(Following(kMediumGroup, kGasCompositionKind)))};
       }
       return {ProgramText(text_id::kBlockGas), 0, false};
     case K::Supply:
@@ -101,43 +139,115 @@ TPlace PlaceOf(K kind, int index) {
     case K::PulseOutput:
       return {CircuitGroup(index, kPulseGroup)};
     case K::Relay:
-      return {Caption(kRelayGroup), index + 1};
+      return {WholePage(kRelayGroup), index + 1};
     case K::AnalogOutput:
-      return {Caption(kOutputGroup), index + 1, index < kOutputsShown};
+      return {WholePage(kOutputGroup), index + 1, index < kOutputsShown};
     case K::UnitSwitches:
-      return {Captions({Caption(kUnitsPage), Caption(kUserUnitsBox)})};
+      return {Joined(Caption(kUnitsPage), Caption(kUserUnitsBox))};
     case K::UserUnit:
       if (index < kUnitSheets) {
-        return {Captions({Caption(kUnitsPage), Caption(Following(kUserUnitsBox, index))})};
+        return {Joined(Caption(kUnitsPage), Caption(Following(kUserUnitsBox, index)))};
       }
       return {Caption(kUserUnitsBox), index + 1, false};
     case K::Trend:
-      return {Caption(kTrendGroup)};
+      return {WholePage(kTrendGroup)};
     case K::Correction:
-      return {Caption(kCorrectionGroup), index + 1};
+      return {WholePage(kCorrectionGroup), index + 1};
     case K::Limits:
-      return {Captions({Caption(kSystemPage), Caption(kLimitsGroup)})};
+      return {Joined(Caption(kSystemPage), Caption(kLimitsGroup))};
     case K::System:
-      return {Captions({Caption(kSystemPage), Caption(kSystemGroup)})};
+      return {Joined(Caption(kSystemPage), Caption(kSystemGroup))};
     case K::Preset: {
-      const std::string box = Captions({Caption(kSystemPage), Caption(kPresetsBox)});
+      const std::string box = Joined(Caption(kSystemPage), Caption(kPresetsBox));
       const std::string line = Caption(Following(kPresetsBox, index));
       return {box.empty() || line.empty() ? std::string() : box + " - " + line};
     }
     case K::DisplayEnable:
       return {ProgramText(text_id::kBlockDisplayEnable), 0, false};
     case K::OperatingMode:
-      return {Captions({Caption(kSettingsDialog), Caption(kBaudGroup)})};
+      return {Joined(Caption(kSettingsDialog), Caption(kBaudGroup))};
   }
   return {};
 }
 
+void ReplaceAll(std::string& text, std::string_view what, std::string_view by) {
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + by.size())) {
+    text.replace(at, what.size(), by);
+  }
+}
+
+// A name stays on one line wherever it is shown: its words are joined by
+// no-break spaces, its hyphens are non-breaking ones, and the dash of a range
+// is joined to the number after it. (The error log, in Windows-1252, writes
+// them as 0xA0, "-" and the dash: services/data_folders.cpp.)
+std::string Unbroken(std::string name) {
+  ReplaceAll(name, " ", "\u00A0");
+  ReplaceAll(name, "-", "\u2011");
+  ReplaceAll(name, "\u2013", "\u2013\u2060");
+  return name;
+}
+
+// A name with the remark that no page shows it: the remark keeps its words
+// together, but a line may break between it and the name.
+std::string OnNoPage(const std::string& name) {
+  static constexpr std::string_view kMark = "\x01";
+  const std::string text = ProgramText(text_id::kOnNoPage, {kMark});
+  const size_t at = text.find(kMark);
+  if (at == std::string::npos) return name;
+  std::string before = text.substr(0, at);
+  std::string after = text.substr(at + kMark.size());
+  const bool blank_before = !before.empty() && before.back() == ' ';
+  const bool blank_after = !after.empty() && after.front() == ' ';
+  if (blank_before) before.pop_back();
+  if (blank_after) after.erase(0, 1);
+  return Unbroken(before) + (blank_before ? " " : "") + name + (blank_after ? " " : "") +
+         Unbroken(after);
+}
+
 std::string OtherBlock(uint16_t address) {
-  return ProgramText(text_id::kBlockOther, {devicelink::HexAddress(address)});
+  return Unbroken(ProgramText(text_id::kBlockOther, {devicelink::HexAddress(address)}));
 }
 
 bool InTable(uint16_t address, uint16_t base, uint32_t bytes) {
   return address >= base && static_cast<uint32_t>(address - base) < bytes;
+}
+
+// The lines of a circuit's medium list that open a table editor, whose caption
+// is the line's text: the gas device's Z-factors (property table 1), the steam
+// device's density and enthalpy tables (0, 1) and its saturation table.
+constexpr int kSatTable = 2;
+struct TEditorLine {
+  int32_t medium;
+  uint8_t kind;  // medium kind of the circuit
+  int line;
+  int table;  // property table 0 or 1, or kSatTable
+};
+constexpr TEditorLine kEditorLines[] = {
+    {0, 8, 2, 1}, {1, 14, 0, 0}, {1, 14, 1, 1}, {1, 15, 0, kSatTable}};
+constexpr uint8_t kFirstSteamKind = 9;
+
+// A table named as its editor's caption, with the circuits whose medium list
+// opens it; one that no list opens now says so.
+std::string TableName(int table, uint16_t base) {
+  for (const TEditorLine& e : kEditorLines) {
+    if (e.medium != Medium || e.table != table) continue;
+    // The labels of a medium kind: 16 ids above the group's per kind.
+    const auto label =
+        static_cast<uint16_t>(kMediumGroup + 16 * (e.kind % kFirstSteamKind + 1) + e.line);
+    const std::string caption = Caption(label);
+    if (caption.empty()) break;
+    std::string circuits;
+    for (size_t c = 0; c < devicelink::MediumParams.size(); ++c) {
+      if (devicelink::MediumParams[c].Kind != e.kind) continue;
+      if (!circuits.empty()) circuits += ", ";
+      circuits += Caption(static_cast<uint16_t>(kCircuitPage + c));
+    }
+    if (circuits.empty()) return OnNoPage(Unbroken(caption));
+    return Unbroken(caption + " (" + circuits + ")");
+  }
+  const std::string caption = Caption(kTableCaption);
+  if (caption.empty()) return OtherBlock(base);
+  return OnNoPage(Unbroken(caption + " " + devicelink::HexAddress(base)));
 }
 
 void AddOnce(std::vector<std::string>& names, std::string name) {
@@ -159,8 +269,8 @@ std::vector<std::string> ParameterBlockNames(K kind, int first, int last) {
   const int presets = static_cast<int>(devicelink::PresetValues.size());
   if (kind == K::Preset && first == 0 && last == presets - 1) {
     // All the presets: the box that switches them, which holds their list.
-    const std::string box = Captions({Caption(kSystemPage), Caption(kPresetsBox)});
-    if (!box.empty()) return {box};
+    const std::string box = Joined(Caption(kSystemPage), Caption(kPresetsBox));
+    if (!box.empty()) return {Unbroken(box)};
   }
   // Groups with numbers are named together while their numbers follow on.
   struct TName {
@@ -192,7 +302,8 @@ std::vector<std::string> ParameterBlockNames(K kind, int first, int last) {
       text += ' ' + std::to_string(run.place.number);
       if (run.last_number != run.place.number) text += "\u2013" + std::to_string(run.last_number);
     }
-    AddOnce(names, run.place.shown ? text : ProgramText(text_id::kOnNoPage, {text}));
+    text = Unbroken(std::move(text));
+    AddOnce(names, run.place.shown ? text : OnNoPage(text));
   }
   return names;
 }
@@ -210,15 +321,16 @@ std::string BlockName(uint16_t block_address) {
   // A table's frames lie behind its start; the saturation table fills 32 rows
   // of 16 bytes, a property table its axes and 18 rows. The table editors show
   // them.
-  for (uint16_t base : devicelink::kPropertyTableAddress) {
-    if (InTable(block_address, base, 64 + 56 * 18)) return Caption(kTableCaption);
+  for (int t = 0; t < 2; ++t) {
+    const uint16_t base = devicelink::kPropertyTableAddress[t];
+    if (InTable(block_address, base, 64 + 56 * 18)) return TableName(t, base);
   }
   if (InTable(block_address, devicelink::kSatTableAddress, 32 * 16)) {
-    return Caption(kTableCaption);
+    return TableName(kSatTable, devicelink::kSatTableAddress);
   }
   if (block_address == devicelink::kDeviceClockAddress) {
-    const std::string name = Captions({Caption(kSystemPage), ProgramText(text_id::kDateTime)});
-    if (!name.empty()) return name;
+    const std::string name = Joined(Caption(kSystemPage), ProgramText(text_id::kDateTime));
+    if (!name.empty()) return Unbroken(name);
   }
   return OtherBlock(block_address);
 }

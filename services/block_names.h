@@ -1,10 +1,15 @@
 // Device blocks named as the operator finds them, in the language of the
 // interface: by the captions of the page and group that show the block ("Kreis
 // 1 Temperatur", "Relais 2", "Einheiten Druck", the device's baud rate by the
-// settings dialog's), and a block that no page shows says so ("Analogausgang 3
-// (auf keiner Seite)"). One scheme for the reports of blocks that may not have
-// reached the device, of pages shown without values, and of the parts a
-// parameter file lacks.
+// settings dialog's), only the longer of two captions where one says the other
+// again ("Benutzerdefinierte Einheiten", "Systemtyp") and the group alone where
+// it is all its page holds ("Analogausgang 1"); a table as its editor's
+// caption with the circuits that open it ("Realgasfaktoren (Kreis 1)"); and a
+// block that no page shows says so ("Analogausgang 3 (auf keiner Seite)"). The
+// words of one name are joined by no-break spaces (U+00A0), so that a box or
+// the status bar never breaks a name across lines. One scheme for the reports
+// of blocks that may not have reached the device, of pages shown without
+// values, and of the parts a parameter file lacks.
 #pragma once
 
 #include <cstdint>

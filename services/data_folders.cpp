@@ -1,6 +1,7 @@
 #include "services/data_folders.h"
 
 #include <cerrno>
+#include <string_view>
 
 #include "platform/clock.h"
 #include "platform/file_limits.h"
@@ -23,6 +24,22 @@ std::string MadeFolder(int32_t csidl) {
   if (base.empty()) return {};
   std::string folder = (base == "/" ? "" : base) + "/vandrel2";
   return platform::EnsureFolder(folder) ? folder : std::string();
+}
+
+// A message as the log holds it: the non-breaking hyphen and the word joiner
+// that keep a block's name on one line on the screen have no byte in
+// Windows-1252; the hyphen is written as the hyphen it shows, the joiner not at
+// all. (The no-break space is 0xA0 there.)
+std::string AsWritten(std::string message) {
+  static constexpr std::string_view kHyphen = "\u2011";
+  static constexpr std::string_view kJoiner = "\u2060";
+  for (size_t at = message.find(kHyphen); at != std::string::npos; at = message.find(kHyphen, at)) {
+    message.replace(at, kHyphen.size(), "-");
+  }
+  for (size_t at = message.find(kJoiner); at != std::string::npos; at = message.find(kJoiner, at)) {
+    message.erase(at, kJoiner.size());
+  }
+  return message;
 }
 
 }  // namespace
@@ -63,7 +80,8 @@ void AppendErrorLog(const std::string& message) {
                                 GetShellFolderPath(kCsidlLocalAppData) + "/vandrel2/Errors.log",
                                 ENOENT, true);
     }
-    const std::string line = platform::Utf8ToCp1252(ErrorLogTimeText() + ": " + message) + "\r\n";
+    const std::string line =
+        platform::Utf8ToCp1252(ErrorLogTimeText() + ": " + AsWritten(message)) + "\r\n";
     platform::AppendToFile(path, line, platform::FileKind::kLogFile);
   } catch (const platform::FileError& e) {
     throw TErrorLogError(FileErrorText(e));

@@ -188,9 +188,15 @@ constexpr TBuiltIn kBuiltIn[] = {
      "Das Programm wird beendet, sobald die Übertragung zum Gerät abgeschlossen ist.",
      "The program closes once the transfer to the device has finished."},
     {text_id::kNotSentAtClose,
-     "Beim Beenden möglicherweise nicht zum Gerät gelangt: %1. Bitte erneut senden.",
-     "When the program closed, these may not have reached the device: %1. Please send them "
-     "again."},
+     "Beim Beenden haben diese Parameter das Gerät an %1 möglicherweise nicht erreicht: %2. "
+     "Bitte nach dem nächsten Start erneut senden.",
+     "When the program closed, these parameters may not have reached the device on %1: %2. "
+     "Please send them again after the next start."},
+    {text_id::kNotSentAtCloseNoPort,
+     "Beim Beenden haben diese Parameter das Gerät möglicherweise nicht erreicht: %1. Bitte "
+     "nach dem nächsten Start erneut senden.",
+     "When the program closed, these parameters may not have reached the device: %1. Please "
+     "send them again after the next start."},
     {text_id::kOnNoPage, "%1 (auf keiner Seite)", "%1 (on no page)"},
     {text_id::kBlockDisplayEnable, "Anzeigefreigabe", "Display enable"},
     {text_id::kBlockGas, "Gasbeschaffenheit", "Gas composition"},
@@ -236,8 +242,8 @@ constexpr TBuiltIn kBuiltIn[] = {
      "No connection to the device since %1 – the values are from before"},
     {text_id::kClosingShort, "Das Programm endet, sobald die Übertragung zum Gerät fertig ist",
      "The program closes once the transfer to the device has finished"},
-    {text_id::kPageBlocksNotReadShort, "Seite \"%1\" ohne Werte: %2 – Reiter anklicken",
-     "Page \"%1\" without values: %2 – click its tab"},
+    {text_id::kPageBlocksNotReadShort, "%2 ohne Werte – Reiter \"%1\" anklicken",
+     "%2 without values – click the tab \"%1\""},
     {text_id::kPageNotReadShort, "Seite \"%1\" nicht gelesen – Reiter anklicken",
      "Page \"%1\" not read – click its tab"},
     {text_id::kTrendReadStoppedShort, "Trendspeicher: nur %1 von %2 Aufzeichnungen gelesen – erneut lesen",
@@ -250,8 +256,8 @@ constexpr TBuiltIn kBuiltIn[] = {
      "Not carried out: \"%1\" – %2 reconnected since"},
     {text_id::kPartOfSetSentShort, "Das Gerät hält evtl. nur einen Teil des Satzes – den Satz erneut senden",
      "The device may hold only part of the set – send the set again"},
-    {text_id::kMayNotHaveArrivedShort, "Evtl. nicht im Gerät: %1 – Seite neu lesen",
-     "Perhaps not in the device: %1 – read the page again"},
+    {text_id::kMayNotHaveArrivedShort, "%1 evtl. nicht im Gerät – Seite neu lesen",
+     "%1 perhaps not in the device – read the page again"},
     {text_id::kNotSentUnreadShort, "Nichts gesendet: die Werte ließen sich nicht vom Gerät lesen",
      "Nothing sent: the values could not be read from the device"},
     {text_id::kNotSentReadAnewShort, "Nichts gesendet: die Seite zeigt jetzt die Werte des Geräts – Eingabe wiederholen",
@@ -275,13 +281,13 @@ constexpr TBuiltIn kBuiltIn[] = {
      "written anew with the settings."},
     {text_id::kMissingPartsLoad,
      "Der Datei fehlen Teile eines Parametersatzes (abgeschnitten oder beschädigt?): %1. Diese "
-     "Teile erhielten die Vorgabewerte des Programms. Trotzdem laden?",
+     "Teile würden die Vorgabewerte des Programms erhalten. Trotzdem laden?",
      "The file lacks parts of a parameter set (cut short or damaged?): %1. These parts would "
      "take the program's defaults. Load anyway?"},
     {text_id::kMissingPartsSend,
      "Der Datei fehlen Teile eines Parametersatzes (abgeschnitten oder beschädigt?): %1. Diese "
-     "Teile erhielten die Vorgabewerte des Programms und gingen so zum Gerät. Trotzdem laden "
-     "und senden?",
+     "Teile würden die Vorgabewerte des Programms erhalten und so zum Gerät gehen. Trotzdem "
+     "laden und senden?",
      "The file lacks parts of a parameter set (cut short or damaged?): %1. These parts would "
      "take the program's defaults and go to the device so. Load and send anyway?"},
     {text_id::kLastLineCut, "%1 (letzte Zeile abgeschnitten)", "%1 (last line cut off)"},
@@ -291,10 +297,55 @@ constexpr TBuiltIn kBuiltIn[] = {
      "%1 (%2): the device does not answer at %3 baud. Check the cable, the device's power and "
      "its baud rate."},
     {text_id::kSettingsNotSaved,
-     "Die Einstellungen dieses Programmlaufs (Anschluss, Baudrate, Online, Sprache, Medium) "
-     "wurden nicht gespeichert.",
-     "The settings of this run (port, baud rate, online, language, medium) have not been "
-     "saved."},
+     "Die Einstellungen dieses Programmlaufs wurden nicht gespeichert und müssen nach dem "
+     "nächsten Start wieder gewählt werden: %1.",
+     "The settings of this run have not been saved and must be chosen again after the next "
+     "start: %1."},
+    {text_id::kSettingsOfRun, "Anschluss %1, %2 Baud, %3, %4, %5", "port %1, %2 baud, %3, %4, %5"},
+    {text_id::kSettingOnline, "online", "online"},
+    {text_id::kSettingOffline, "offline", "offline"},
+    {text_id::kSettingGas, "Gas", "gas"},
+    {text_id::kSettingSteam, "Dampf", "steam"},
+    {text_id::kSettingGerman, "Deutsch", "Deutsch"},
+    {text_id::kSettingEnglish, "English", "English"},
+    {text_id::kSettingsRemoveNode,
+     "Damit sie künftig gespeichert werden, bitte \"%1\" entfernen oder umbenennen.",
+     "So that they are saved from now on, please remove or rename \"%1\"."},
+    {text_id::kSettingsWriteProtected,
+     "Damit sie künftig gespeichert werden, bitte den Schreibschutz der Datei aufheben: Der "
+     "Benutzer muss sie schreiben dürfen.",
+     "So that they are saved from now on, please remove the file's write protection: your user "
+     "must be allowed to write it."},
+    {text_id::kSettingsFolderAccess,
+     "Damit sie künftig gespeichert werden, bitte die Schreibrechte des Ordners \"%1\" prüfen: "
+     "Der Benutzer muss darin Dateien anlegen dürfen.",
+     "So that they are saved from now on, please check the write permissions of the folder "
+     "\"%1\": your user must be allowed to create files in it."},
+    {text_id::kSettingsFileAccess,
+     "Damit sie künftig gespeichert werden, bitte die Rechte der Datei prüfen: Der Benutzer muss "
+     "sie lesen und schreiben dürfen.",
+     "So that they are saved from now on, please check the file's permissions: your user must be "
+     "allowed to read and write it."},
+    {text_id::kSettingsNoSpace,
+     "Damit sie künftig gespeichert werden, bitte auf dem Datenträger des Ordners \"%1\" Platz "
+     "schaffen.",
+     "So that they are saved from now on, please free space on the disk that holds the folder "
+     "\"%1\"."},
+    {text_id::kSettingsReadOnlyDisk,
+     "Damit sie künftig gespeichert werden, bitte den Datenträger des Ordners \"%1\" beschreibbar "
+     "einbinden.",
+     "So that they are saved from now on, please mount the disk that holds the folder \"%1\" "
+     "writable."},
+    {text_id::kSettingsFolderBlocked,
+     "Damit sie künftig gespeichert werden, bitte die Datei entfernen, die dort steht, wo der "
+     "Ordner \"%1\" oder ein Ordner darüber sein soll.",
+     "So that they are saved from now on, please remove the file that stands where the folder "
+     "\"%1\" or a folder above it should be."},
+    {text_id::kSettingsMakeFolder,
+     "Damit sie künftig gespeichert werden, bitte den Ordner \"%1\" anlegen: Der Benutzer muss "
+     "darin Dateien anlegen dürfen.",
+     "So that they are saved from now on, please create the folder \"%1\": your user must be "
+     "allowed to create files in it."},
 };
 // clang-format on
 

@@ -94,7 +94,7 @@ inline constexpr uint16_t kUnknownError = 189;  // an error that carries no word
 inline constexpr uint16_t kTableEditorMessages = 14336;
 // The close and the runs of exchanges.
 inline constexpr uint16_t kClosingAfterTransfer = 190;
-inline constexpr uint16_t kNotSentAtClose = 191;  // %1 the blocks
+inline constexpr uint16_t kNotSentAtClose = 191;  // %1 the port, %2 the blocks
 // Names of blocks where no caption of a page names them (services/block_names.h).
 inline constexpr uint16_t kOnNoPage = 192;  // %1 the block
 inline constexpr uint16_t kBlockDisplayEnable = 193;
@@ -110,6 +110,8 @@ inline constexpr uint16_t kNotCarriedOutOffline = 231;  // %1 what
 inline constexpr uint16_t kPartOfSetSent = 232;
 inline constexpr uint16_t kNotCarriedOutReopened = 233;  // %1 what, %2 the port
 inline constexpr uint16_t kMayNotHaveArrived = 234;      // %1 the blocks
+// Blocks of a run that had no port when the close stopped it.
+inline constexpr uint16_t kNotSentAtCloseNoPort = 235;  // %1 the blocks
 // Status panel 0 shows a note in the short form its room holds: what happened
 // and what to do, with the port, the page or the block; the whole note stays
 // in its tooltip and a click on the panel shows it.
@@ -140,10 +142,29 @@ inline constexpr uint16_t kSettingsNoSetting = 13347;
 inline constexpr uint16_t kMissingPartsLoad = 13348;  // %1 the parts; offline
 inline constexpr uint16_t kMissingPartsSend = 13349;  // %1 the parts; online
 inline constexpr uint16_t kLastLineCut = 13350;       // %1 the part
+// The settings lost at the close (kSettingsNotSaved), and what to do so that the
+// next close saves them, by what kept the file from being written.
+// %1 port, %2 baud, %3 online or offline, %4 language, %5 medium:
+inline constexpr uint16_t kSettingsOfRun = 13351;
+inline constexpr uint16_t kSettingOnline = 13352;
+inline constexpr uint16_t kSettingOffline = 13353;
+inline constexpr uint16_t kSettingGas = 13354;
+inline constexpr uint16_t kSettingSteam = 13355;
+inline constexpr uint16_t kSettingGerman = 13356;
+inline constexpr uint16_t kSettingEnglish = 13357;
+inline constexpr uint16_t kSettingsRemoveNode = 13358;  // %1 what stands at the file's name
+inline constexpr uint16_t kSettingsWriteProtected = 13359;
+inline constexpr uint16_t kSettingsFolderAccess = 13360;  // %1 the folder
+inline constexpr uint16_t kSettingsFileAccess = 13361;
+inline constexpr uint16_t kSettingsNoSpace = 13362;        // %1 the folder
+inline constexpr uint16_t kSettingsReadOnlyDisk = 13363;   // %1 the folder
+inline constexpr uint16_t kSettingsFolderBlocked = 13364;  // %1 the folder
+inline constexpr uint16_t kSettingsMakeFolder = 13365;     // %1 the folder
 // A device that does not answer on a port that opened: %1 port, %2 device, %3 baud.
 inline constexpr uint16_t kDeviceSilent = 13371;
-// After a settings file that could not be written at the close.
-inline constexpr uint16_t kSettingsNotSaved = 13372;
+// After a settings file that could not be written at the close: the settings
+// lost, with their values, and what to do so that they are saved next time.
+inline constexpr uint16_t kSettingsNotSaved = 13372;  // %1 the settings (kSettingsOfRun)
 }  // namespace text_id
 
 // The text, with %1 .. %9 replaced by the arguments in one pass (a mark inside an

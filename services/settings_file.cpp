@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <optional>
 
 #include "devicelink/link_state.h"
@@ -14,6 +15,7 @@
 #include "services/app_window.h"
 #include "services/data_folders.h"
 #include "services/file_messages.h"
+#include "services/port_opening.h"
 #include "services/program_texts.h"
 #include "services/text_modules.h"
 
@@ -37,8 +39,68 @@ int32_t InRange(int32_t value, int32_t low, int32_t high, int32_t otherwise) {
   return value >= low && value <= high ? value : otherwise;
 }
 
+// The settings the close would have written, with their values, for the
+// operator to set again.
+std::string SettingsOfRun() {
+  const auto baud = static_cast<size_t>(BaudIndex);
+  return ProgramText(
+      text_id::kSettingsOfRun,
+      {"COM" + std::to_string(PortIndex + 1),
+       baud < BaudRates.size() ? std::to_string(BaudRates[baud]) : std::string("?"),
+       ProgramText(devicelink::DeviceOnline ? text_id::kSettingOnline : text_id::kSettingOffline),
+       ProgramText(Language == 1 ? text_id::kSettingEnglish : text_id::kSettingGerman),
+       ProgramText(Medium == 1 ? text_id::kSettingSteam : text_id::kSettingGas)});
+}
+
+// What to do so that the settings are saved at the next close, by what kept
+// this one from it; empty where the reason gives no plain step.
+std::string Remedy(const platform::FileError& error) {
+  using platform::FileFault;
+  const std::string folder = std::filesystem::path(error.Path()).parent_path().string();
+  switch (error.Fault()) {
+    case FileFault::kNotRegular:
+      return ProgramText(text_id::kSettingsRemoveNode, {error.Path()});
+    case FileFault::kWriteProtected:
+      return ProgramText(text_id::kSettingsWriteProtected);
+    case FileFault::kUnreadable:
+    case FileFault::kUnwritable:
+      break;
+    case FileFault::kMissing:
+    case FileFault::kTooLarge:
+      return {};
+  }
+  switch (error.Code()) {
+    case EACCES:
+    case EPERM:
+      // Reading the old file, which keeps its other keys, is the file's own
+      // right; creating the new one beside it the folder's.
+      return error.Fault() == FileFault::kUnreadable
+                 ? ProgramText(text_id::kSettingsFileAccess)
+                 : ProgramText(text_id::kSettingsFolderAccess, {folder});
+    case ENOSPC:
+    case EDQUOT:
+      return ProgramText(text_id::kSettingsNoSpace, {folder});
+    case EROFS:
+      return ProgramText(text_id::kSettingsReadOnlyDisk, {folder});
+    case ENOTDIR:
+      return ProgramText(text_id::kSettingsFolderBlocked, {folder});
+    case ENOENT:
+      return ProgramText(text_id::kSettingsMakeFolder, {folder});
+    case EISDIR:
+      return ProgramText(text_id::kSettingsRemoveNode, {error.Path()});
+    default:
+      return {};
+  }
+}
+
+// The file and why it could not be written, the settings lost with their
+// values, and what to do.
 std::string WriteWarning(const platform::FileError& error) {
-  return SaveErrorText(error) + " " + ProgramText(text_id::kSettingsNotSaved);
+  std::string text =
+      SaveErrorText(error) + " " + ProgramText(text_id::kSettingsNotSaved, {SettingsOfRun()});
+  const std::string remedy = Remedy(error);
+  if (!remedy.empty()) text += " " + remedy;
+  return text;
 }
 
 // Where the file would be when the data folder cannot be made, and why.

@@ -32,10 +32,14 @@ std::string SettingsFileName();
 void ReadSettings();
 
 // Writes the five keys the program changes during a run; every other key stays.
-// An unwritable file is left as it is: the result is then the warning that says
-// why and that the settings of the run are lost, in the current Language, for
-// the close to show (at the close no box of the services may open); empty when
-// the file was written.
+// An unwritable file is left as it is: the result is then the warning, in the
+// current Language, for the close to show (at the close no box of the services
+// may open): the file's full name and why it cannot be written, the settings of
+// the run that are lost with their values (port, baud rate, online, language,
+// medium) to be set again, and what to do so that the next close saves them
+// (a folder or other entry in the file's place to remove, a write-protected
+// file, the folder's write permissions, space on the disk). Empty when the file
+// was written.
 std::string WriteSettings();
 
 // The key's integer value; a missing key is first written with the default, a value

@@ -112,11 +112,16 @@ void TCommandGate::Run(const std::function<void()>& body) {
     }
     // A write run the close ended (or that failed after it): what it may not
     // have sent is reported when the program ends.
-    if (run.StopAsked()) {
+    if (run.StopAsked() && !run.NotSent().empty()) {
+      const uint16_t com = run.Connection().com_number;
+      auto port = std::find_if(not_sent_at_close_.begin(), not_sent_at_close_.end(),
+                               [com](const TNotSent& n) { return n.com_number == com; });
+      if (port == not_sent_at_close_.end()) {
+        port = not_sent_at_close_.insert(not_sent_at_close_.end(), TNotSent{com, {}});
+      }
       for (uint16_t address : run.NotSent()) {
-        if (std::find(not_sent_at_close_.begin(), not_sent_at_close_.end(), address) ==
-            not_sent_at_close_.end()) {
-          not_sent_at_close_.push_back(address);
+        if (std::find(port->blocks.begin(), port->blocks.end(), address) == port->blocks.end()) {
+          port->blocks.push_back(address);
         }
       }
     }

@@ -105,8 +105,13 @@ class TCommandGate : public QObject, private TModalGuard {
   void Close(std::function<void()> ended);
 
   // Blocks the runs of exchanges reported as possibly not sent once the close
-  // was asked (a write run ended at its first failed block).
-  const std::vector<uint16_t>& NotSentAtClose() const { return not_sent_at_close_; }
+  // was asked (a write run ended at its first failed block), with the port of
+  // their device: one entry per port, in the order the ports came.
+  struct TNotSent {
+    uint16_t com_number = 0;  // 0: the run had no port
+    std::vector<uint16_t> blocks;
+  };
+  const std::vector<TNotSent>& NotSentAtClose() const { return not_sent_at_close_; }
 
   // Called before and after every command that runs when nothing else runs
   // (not after the close is asked). The one after runs while the command's
@@ -147,7 +152,7 @@ class TCommandGate : public QObject, private TModalGuard {
   bool closing_ = false;
   bool run_posted_ = false;
   std::function<void()> ended_;
-  std::vector<uint16_t> not_sent_at_close_;
+  std::vector<TNotSent> not_sent_at_close_;
   std::function<void(std::exception_ptr)> error_handler_;
   std::function<void()> begins_;
   std::function<void()> ended_hook_;

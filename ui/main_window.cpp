@@ -500,15 +500,24 @@ void Tfrm_Main::FormClose() {
 }
 
 void Tfrm_Main::ReportNotSentAtClose() {
-  const std::vector<uint16_t>& blocks = gate_->NotSentAtClose();
-  if (blocks.empty()) return;
-  const std::string text =
-      services::ProgramText(services::text_id::kNotSentAtClose, {services::BlockNames(blocks)});
-  try {
-    services::AppendErrorLog(text);
-  } catch (const std::exception& e) {
-    std::cerr << "vandrel2: " << text << " (" << e.what() << ")\n";
+  // One sentence per port, each its own entry in the log; the box says all.
+  std::string text;
+  for (const TCommandGate::TNotSent& n : gate_->NotSentAtClose()) {
+    const std::string blocks = services::BlockNames(n.blocks);
+    const std::string said =
+        n.com_number != 0
+            ? services::ProgramText(services::text_id::kNotSentAtClose,
+                                    {"COM" + std::to_string(n.com_number), blocks})
+            : services::ProgramText(services::text_id::kNotSentAtCloseNoPort, {blocks});
+    try {
+      services::AppendErrorLog(said);
+    } catch (const std::exception& e) {
+      std::cerr << "vandrel2: " << said << " (" << e.what() << ")\n";
+    }
+    if (!text.empty()) text += "\n\n";
+    text += said;
   }
+  if (text.empty()) return;
   // Nobody may be at the screen after a signal (the session ends).
   if (!close_by_signal_) {
     ShowMessageBoxAfterClose(this, text, "vandrel2", services::kMbOk | services::kMbIconWarning);

@@ -48,11 +48,20 @@ TEST_F(DataFoldersTest, ErrorLogAppendsLinesInOrderAndKeepsOldEntries) {
   AppendErrorLog("ERROR:  Einst, OK, GetInitString");
   clock_.Advance(61000);
   AppendErrorLog("Verbindung fehlgeschlagen: Gerät");
+  // Names of blocks kept on one line on the screen read as plain words: the
+  // no-break space is the code page's, the non-breaking hyphen a hyphen, the
+  // joiner after a range's dash nothing.
+  AppendErrorLog(
+      "Evtl. nicht im Ger\u00E4t: User\u2011defined\u00A0units, Relais\u00A01\u2013\u20602");
 
   EXPECT_EQ(ReadBytes(log),
             "01.01.2020 10:00:00: alt \xE4\r\n"
             "05.03.2024 14:05:09: ERROR:  Einst, OK, GetInitString\r\n"
-            "05.03.2024 14:06:10: Verbindung fehlgeschlagen: Ger\xE4t\r\n");
+            "05.03.2024 14:06:10: Verbindung fehlgeschlagen: Ger\xE4t\r\n"
+            "05.03.2024 14:06:10: Evtl. nicht im Ger\xE4t: User-defined\xA0units, "
+            "Relais\xA0"
+            "1\x96"
+            "2\r\n");
 }
 
 }  // namespace

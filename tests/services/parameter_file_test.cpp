@@ -923,6 +923,22 @@ TEST_F(ParameterFileTest, OldFormatIsTheExtensionParInAnyCase) {
 // ---------------------------------------------------------------------------
 // A file that lacks parts of a set
 
+// Names as the cases below write them: "~" stands for the no-break space that
+// ties the words of a part's name, each hyphen for the non-breaking hyphen and
+// each dash of a range for the dash joined to the number after it.
+std::string Tied(std::string name) {
+  const auto replace = [&name](std::string_view what, std::string_view by) {
+    for (size_t at = name.find(what); at != std::string::npos;
+         at = name.find(what, at + by.size())) {
+      name.replace(at, what.size(), by);
+    }
+  };
+  replace("~", "\u00A0");
+  replace("-", "\u2011");
+  replace("\u2013", "\u2013\u2060");
+  return name;
+}
+
 // What a file cut short or damaged lacks, named as the operator knows the parts.
 TEST_F(ParameterFileTest, WhatAFileLacksIsNamed) {
   const std::string whole_path = Path("ganz.PEG");
@@ -948,26 +964,26 @@ TEST_F(ParameterFileTest, WhatAFileLacksIsNamed) {
   };
   // What a set lacks from its outputs on, as the pages name it.
   const std::vector<std::string> after_relays = {
-      "Analogausgang 1\u20132",
-      "Analogausgang 3\u20134 (auf keiner Seite)",
-      "Einheiten Benutzerdefinierte Einheiten",
-      "Einheiten Temperatur",
-      "Einheiten Druck",
-      "Einheiten Dichte",
-      "Einheiten Normvolumenstrom",
-      "Einheiten Massestrom",
-      "Einheiten Normvolumen",
-      "Einheiten Masse",
-      "Einheiten Betriebsvolumenstrom",
-      "Einheiten Leistung",
-      "Einheiten Energie",
-      "Benutzerdefinierte Einheiten 11\u201316 (auf keiner Seite)",
+      "Analogausgang~1\u20132",
+      "Analogausgang~3\u20134 (auf~keiner~Seite)",
+      "Benutzerdefinierte~Einheiten",
+      "Einheiten~Temperatur",
+      "Einheiten~Druck",
+      "Einheiten~Dichte",
+      "Einheiten~Normvolumenstrom",
+      "Einheiten~Massestrom",
+      "Einheiten~Normvolumen",
+      "Einheiten~Masse",
+      "Einheiten~Betriebsvolumenstrom",
+      "Einheiten~Leistung",
+      "Einheiten~Energie",
+      "Benutzerdefinierte~Einheiten~11\u201316 (auf~keiner~Seite)",
       "Trendaufzeichnung",
-      "Korrekturfaktoren Kreis 1\u20132",
-      "System Stromgrenzwerte",
-      "System Systemtyp",
-      "System Vorgabewerte verwenden",
-      "Anzeigefreigabe (auf keiner Seite)",
+      "Korrekturfaktoren~Kreis~1\u20132",
+      "System~Stromgrenzwerte",
+      "Systemtyp",
+      "System~Vorgabewerte~verwenden",
+      "Anzeigefreigabe (auf~keiner~Seite)",
       "Bemerkungen"};
   const auto joined = [](std::vector<std::string> first, const std::vector<std::string>& rest) {
     first.insert(first.end(), rest.begin(), rest.end());
@@ -982,14 +998,14 @@ TEST_F(ParameterFileTest, WhatAFileLacksIsNamed) {
       {"a whole set", whole, {}},
       {"a whole set without remarks", without_remarks, {}},
       {"an unknown section and key besides", whole + "[Fremd]\r\nX=1\r\n", {}},
-      {"cut to its first half", before(whole, "[Alm_User1]"), joined({"Relais 2"}, after_relays)},
+      {"cut to its first half", before(whole, "[Alm_User1]"), joined({"Relais~2"}, after_relays)},
       // Both flow blocks of a circuit are its flow group; the gas block is
       // listed by both medium groups.
       {"cut before circuit 2's pressure", before(whole, "[P_User1]"),
-       joined({"Kreis 2 Druck", "Kreis 1 Durchfluss", "Kreis 2 Durchfluss", "Kreis 1 Medium",
-               "Kreis 2 Medium", "Medium Erdgas (SGERG-88)", "Kreis 1 Vorlaufwerte",
-               "Kreis 2 Vorlaufwerte", "Kreis 1 Impulsausgang", "Kreis 2 Impulsausgang",
-               "Relais 1\u20132"},
+       joined({"Kreis~2~Druck", "Kreis~1~Durchfluss", "Kreis~2~Durchfluss", "Kreis~1~Medium",
+               "Kreis~2~Medium", "Medium~Erdgas~(SGERG-88)", "Kreis~1~Vorlaufwerte",
+               "Kreis~2~Vorlaufwerte", "Kreis~1~Impulsausgang", "Kreis~2~Impulsausgang",
+               "Relais~1\u20132"},
               after_relays)},
       // The one cut a file cannot show: the set without remarks looks the same.
       {"cut right before the remarks", before(whole, "[Bemerkung]"), {}},
@@ -1000,26 +1016,28 @@ TEST_F(ParameterFileTest, WhatAFileLacksIsNamed) {
       {"cut right after the header of the remarks", before(whole, "Zeile 1="), {"Bemerkungen"}},
       {"cut inside the last value of a set without remarks",
        without_remarks.substr(0, without_remarks.size() - 3),
-       {"Anzeigefreigabe (auf keiner Seite) (letzte Zeile abgeschnitten)", "Bemerkungen"}},
-      {"one key missing", without(whole, "P_User0", "Hyd"), {"Kreis 1 Druck (Hyd)"}},
+       {"Anzeigefreigabe (auf~keiner~Seite) (letzte Zeile abgeschnitten)", "Bemerkungen"}},
+      {"one key missing", without(whole, "P_User0", "Hyd"), {"Kreis~1~Druck (Hyd)"}},
       {"two keys of one part missing",
        without(without(whole, "Display", "Enable3"), "Display", "Enable4"),
-       {"Anzeigefreigabe (auf keiner Seite) (Enable3, Enable4)"}},
+       {"Anzeigefreigabe (auf~keiner~Seite) (Enable3, Enable4)"}},
       {"one section missing", without(whole, "Trend_User", ""), {"Trendaufzeichnung"}},
       {"the last user unit missing",
        without(whole, "UserEinheiten15", ""),
-       {"Benutzerdefinierte Einheiten 16 (auf keiner Seite)"}},
-      {"a unit of a sheet missing", without(whole, "UserEinheiten1", ""), {"Einheiten Druck"}},
+       {"Benutzerdefinierte~Einheiten~16 (auf~keiner~Seite)"}},
+      {"a unit of a sheet missing", without(whole, "UserEinheiten1", ""), {"Einheiten~Druck"}},
       {"one preset missing",
        without(whole, "Vorgaben", "Vorgabe3"),
-       {"System Vorgabewerte verwenden (Vorgabe3)"}},
+       {"System~Vorgabewerte~verwenden (Vorgabe3)"}},
       {"the design data of circuit 1 missing",
        without(whole, "Des_User0", ""),
-       {"Kreis 1 Durchfluss"}},
+       {"Kreis~1~Durchfluss"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(MissingParameterParts(c.bytes), c.missing);
+    std::vector<std::string> missing;
+    for (const std::string& name : c.missing) missing.push_back(Tied(name));
+    EXPECT_EQ(MissingParameterParts(c.bytes), missing);
   }
 }
 
@@ -1082,13 +1100,18 @@ TEST_F(ParameterFileTest, AFileThatLacksPartsIsLoadedOnlyOnYes) {
     } else {
       ASSERT_EQ(window.boxes.size(), 1u);
       const FakeAppWindow::Box& box = window.boxes[0];
-      EXPECT_EQ(box.text.rfind("Der Datei fehlen Teile eines Parametersatzes (abgeschnitten oder "
-                               "beschädigt?): Relais 2, Analogausgang 1\u20132, Analogausgang "
-                               "3\u20134 (auf keiner Seite), ",
+      EXPECT_EQ(box.text.rfind(Tied("Der Datei fehlen Teile eines Parametersatzes (abgeschnitten "
+                                    "oder beschädigt?): Relais~2, Analogausgang~1\u20132, "
+                                    "Analogausgang~3\u20134 (auf~keiner~Seite), "),
                                0),
                 0u)
           << box.text;
-      EXPECT_TRUE(box.text.ends_with(c.online ? "Trotzdem laden und senden?" : "Trotzdem laden?"))
+      // What Yes would do, said as what would happen.
+      EXPECT_TRUE(box.text.ends_with(
+          c.online ? "Bemerkungen. Diese Teile würden die Vorgabewerte des Programms erhalten und "
+                     "so zum Gerät gehen. Trotzdem laden und senden?"
+                   : "Bemerkungen. Diese Teile würden die Vorgabewerte des Programms erhalten. "
+                     "Trotzdem laden?"))
           << box.text;
       EXPECT_EQ(box.flags, kMbYesNo | kMbIconWarning | kMbDefButton2);
     }
@@ -1106,14 +1129,14 @@ TEST_F(ParameterFileTest, AFileThatLacksPartsIsLoadedOnlyOnYes) {
   // The parts and the question in English.
   Language = 1;
   EXPECT_EQ(MissingPartsQuestion(MissingParameterParts(ReadBytes(cut)), false),
-            "The file lacks parts of a parameter set (cut short or damaged?): Relay 2, Analog "
-            "output 1\u20132, Analog output 3\u20134 (on no page), Units User-defined units, Units "
-            "Temperature, Units Pressure, Units Density, Units Std. volume flow, Units Mass flow, "
-            "Units Std. volume, Units Mass, Units Oper. volume flow, Units Power, Units Energy, "
-            "User-defined units 11\u201316 (on no page), Trend recording, Correction factors "
-            "circuit 1\u20132, System Current limits, System System type, System Use manual "
-            "presets, Display enable (on no page), Remarks. These "
-            "parts would take the program's defaults. Load anyway?");
+            Tied("The file lacks parts of a parameter set (cut short or damaged?): Relay~2, "
+                 "Analog~output~1\u20132, Analog~output~3\u20134 (on~no~page), User-defined~units, "
+                 "Units~Temperature, Units~Pressure, Units~Density, Units~Std.~volume~flow, "
+                 "Units~Mass~flow, Units~Std.~volume, Units~Mass, Units~Oper.~volume~flow, "
+                 "Units~Power, Units~Energy, User-defined~units~11\u201316 (on~no~page), "
+                 "Trend~recording, Correction~factors~circuit~1\u20132, System~Current~limits, "
+                 "System~type, System~Use~manual~presets, Display~enable (on~no~page), Remarks. "
+                 "These parts would take the program's defaults. Load anyway?"));
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,9 @@
 #include "services/settings_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +17,7 @@
 #include "platform/ini_file.h"
 #include "services/app_state.h"
 #include "services/text_modules.h"
+#include "tests/platform/child_run.h"
 #include "tests/platform/odd_files.h"
 #include "tests/services/fake_app_window.h"
 #include "tests/services/home_scope.h"
@@ -143,21 +147,34 @@ TEST_F(SettingsFileTest, MemDiagSwitchStartsTheTrackerWithTheReportName) {
   }
 }
 
-// At the close as at start, the warning says why in words: a folder in its place,
-// a file nobody may write; and that the settings of the run are lost. The close
-// shows it (no box of the services may open then).
+// At the close as at start, the warning says why in words (a folder in its
+// place, a file nobody may write, a folder the user may not write in, a full
+// disk), lists the settings of the run that are lost with their values, and
+// says what to do. The close shows it (no box of the services may open then).
 TEST_F(SettingsFileTest, UnwritableFileWarnsAndWritesNothing) {
+  const std::string lost =
+      " Die Einstellungen dieses Programmlaufs wurden nicht gespeichert und müssen nach dem "
+      "nächsten Start wieder gewählt werden: ";
   struct Case {
     const char* what;
     bool folder;
     const char* reason;
+    const char* settings;
+    std::string remedy;
   };
-  for (const Case& c : {Case{"a folder", true,
-                             "Das ist keine gewöhnliche Datei, sondern ein Verzeichnis. Es bleibt, "
-                             "wie es ist; es wurde nichts geschrieben."},
-                        Case{"write-protected", false,
-                             "Die Datei ist schreibgeschützt. Sie bleibt unverändert; es wurde "
-                             "nichts geschrieben."}}) {
+  for (const Case& c :
+       {Case{"a folder", true,
+             "Das ist keine gewöhnliche Datei, sondern ein Verzeichnis. Es bleibt, wie es ist; es "
+             "wurde nichts geschrieben.",
+             "Anschluss COM3, 57600 Baud, online, Deutsch, Dampf.",
+             " Damit sie künftig gespeichert werden, bitte \"" + IniPath() +
+                 "\" entfernen oder umbenennen."},
+        Case{"write-protected", false,
+             "Die Datei ist schreibgeschützt. Sie bleibt unverändert; es wurde nichts "
+             "geschrieben.",
+             "Anschluss COM1, 57600 Baud, offline, Deutsch, Gas.",
+             " Damit sie künftig gespeichert werden, bitte den Schreibschutz der Datei aufheben: "
+             "Der Benutzer muss sie schreiben dürfen."}}) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(IniPath());
     window_.boxes.clear();
@@ -169,14 +186,75 @@ TEST_F(SettingsFileTest, UnwritableFileWarnsAndWritesNothing) {
     }
     ReadSettings();
     BaudIndex = 6;
-    EXPECT_EQ(WriteSettings(), "Einstellungsdatei \"" + IniPath() + "\": " + c.reason +
-                                   " Die Einstellungen dieses Programmlaufs (Anschluss, "
-                                   "Baudrate, Online, Sprache, Medium) wurden nicht gespeichert.");
+    if (c.folder) {
+      PortIndex = 2;
+      devicelink::DeviceOnline = true;
+      Medium = 1;
+    }
+    EXPECT_EQ(WriteSettings(), "Einstellungsdatei \"" + IniPath() + "\": " + c.reason + lost +
+                                   c.settings + c.remedy);
     EXPECT_TRUE(window_.boxes.empty());
     if (!c.folder) {
       EXPECT_EQ(ReadBytes(IniPath()), "[Einstellungen]\r\nBaudrate=5\r\n");
     }
+    devicelink::DeviceOnline = false;
+    Medium = 0;
   }
+}
+
+// A folder an ordinary user may not write in: he is told to check its write
+// permissions, in English here.
+TEST_F(SettingsFileTest, AFolderTheUserMayNotWriteInIsNamed) {
+  namespace t = platform::testing;
+  const std::string folder = home_.DataFolder();
+  platform::EnsureFolder(folder);
+  for (std::filesystem::path p = folder; p != home_.Temp().Path(); p = p.parent_path()) {
+    ASSERT_EQ(::chmod(p.c_str(), 0755), 0);
+  }
+  ASSERT_EQ(::chmod(home_.Temp().Path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+  Language = 1;
+  BaudIndex = 7;
+  const std::string said = t::AsOrdinaryUser([] { return WriteSettings(); });
+  EXPECT_EQ(said, "Settings file \"" + IniPath() +
+                      "\": The file cannot be written: access denied. A file already there is "
+                      "unchanged. The settings of this run have not been saved and must be "
+                      "chosen again after the next start: port COM1, 115200 baud, offline, "
+                      "English, gas. So that they are saved from now on, please check the write "
+                      "permissions of the folder \"" +
+                      folder + "\": your user must be allowed to create files in it.");
+  EXPECT_FALSE(Exists(IniPath()));
+}
+
+// A full disk: space to be made. A small file system of its own, mounted in a
+// child with a mount namespace of its own (root only).
+TEST_F(SettingsFileTest, AFullDiskIsNamed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+  const std::string folder = home_.DataFolder();
+  platform::EnsureFolder(folder);
+  const std::string said = platform::testing::InChild([&]() -> std::string {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=32k") != 0) {
+      return "skip";
+    }
+    WriteBytes(IniPath(), "[Einstellungen]\r\nBaudrate=5\r\n");
+    const int fill = ::open((folder + "/fuellung").c_str(), O_WRONLY | O_CREAT, 0600);
+    const std::string block(512, 'x');
+    while (::write(fill, block.data(), block.size()) > 0) {
+    }
+    ::close(fill);
+    return WriteSettings();
+  });
+  if (said == "skip") GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(said, "Einstellungsdatei \"" + IniPath() +
+                      "\": Die Datei kann nicht geschrieben werden: kein Platz mehr auf dem "
+                      "Datenträger. Eine vorhandene Datei ist unverändert. Die Einstellungen "
+                      "dieses Programmlaufs wurden nicht gespeichert und müssen nach dem nächsten "
+                      "Start wieder gewählt werden: Anschluss COM1, 9600 Baud, offline, Deutsch, "
+                      "Gas. Damit sie künftig gespeichert werden, bitte auf dem Datenträger des "
+                      "Ordners \"" +
+                      folder + "\" Platz schaffen.");
 }
 
 // A file that holds no setting at all (binary garbage) is reported at start and
@@ -248,8 +326,12 @@ TEST_F(SettingsFileTest, MissingDataFolderIsNeverReplacedByTheRoot) {
   EXPECT_EQ(WriteSettings(), "Settings file \"" + file +
                                  "\": The file cannot be written: a part of the path is not a "
                                  "folder. A file already there is unchanged. The settings of "
-                                 "this run (port, baud rate, online, language, medium) have not "
-                                 "been saved.");
+                                 "this run have not been saved and must be chosen again after "
+                                 "the next start: port COM1, 9600 baud, offline, English, gas. So "
+                                 "that they are saved from now on, please remove the file that "
+                                 "stands where the folder \"" +
+                                 home_.Temp() / "data/vandrel2" +
+                                 "\" or a folder above it should be.");
   Language = 0;
   EXPECT_FALSE(Exists("/vandrel2.ini"));
 }

@@ -391,7 +391,7 @@ class CircuitPagesTest : public QObject {
     QCOMPARE(dl::TempParams[0].Konst, 33.f);
     QCOMPARE(f.Label_Online->text(), QString("OFFLINE"));
     QCOMPARE(f.ListePT1->count(), 0);
-    QVERIFY(w.StatusPanel(0).find("Kreis 1 Temperatur") != std::string::npos);
+    QVERIFY(w.StatusPanel(0).find("Kreis\u00A01\u00A0Temperatur") != std::string::npos);
     // A refused write: the read-back brings the device's value back.
     Show(w, 0);
     const float held = dl::TempParams[0].Konst;

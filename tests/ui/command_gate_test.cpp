@@ -428,6 +428,8 @@ class CommandGateTest : public QObject {
     ShowPage(w, f.TabPar1);
     const int line = EditableLine();
     QVERIFY(line >= 0);
+    // The density table's editor opens from circuit 1's medium list.
+    if (run == TRunKind::kTableSend) devicelink::MediumParams[0].Kind = 14;
 
     // What the run needs: a set saved from this device for the load, the
     // table editor's script.
@@ -598,6 +600,17 @@ class CommandGateTest : public QObject {
       const std::string report_head = report.substr(0, report.find('%'));
       const bool reported = silent && spec.report_when_silent;
       QCOMPARE(world->ErrorLog().find(report_head) != std::string::npos, reported);
+      if (reported) {
+        // A whole sentence that names the device's port; a table named as its
+        // editor's caption names it.
+        const std::string log = platform::Cp1252ToUtf8(world->ErrorLog());
+        QVERIFY2(log.find("Beim Beenden haben diese Parameter das Gerät an COM1 möglicherweise "
+                          "nicht erreicht: ") != std::string::npos,
+                 log.c_str());
+        if (run == TRunKind::kTableSend) {
+          QVERIFY2(log.find("Dichtetabelle\u00A0(Kreis\u00A01)") != std::string::npos, log.c_str());
+        }
+      }
       // After the close nothing is asked or opened, but for the one report
       // of a close from the window.
       std::vector<std::string> after;

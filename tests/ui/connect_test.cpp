@@ -511,7 +511,7 @@ class ConnectTest : public QObject {
     // The same report in the log, in the files' code page.
     const std::string log = world->ErrorLog();
     QVERIFY(log.rfind(log_before, 0) == 0);
-    QCOMPARE(LogText(LastLogLine(log)), platform::Utf8ToCp1252(report));
+    QCOMPARE(LogText(LastLogLine(log)), platform::Utf8ToCp1252(AsInLog(report)));
     QVERIFY2(w.StatusPanel(0) == services::ProgramText(services::text_id::kPartOfSetSent),
              w.StatusPanel(0).c_str());
   }

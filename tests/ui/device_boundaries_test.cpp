@@ -311,7 +311,7 @@ class DeviceBoundariesTest : public QObject {
     devicelink::TransferTimeout = 300;
     const uint16_t block = clock ? m::kClock : m::kTempParams;
     const std::string report = std::string("Möglicherweise nicht zum Gerät gelangt: ") +
-                               (clock ? "System Datum / Uhrzeit" : "Kreis 1 Temperatur") +
+                               (clock ? "System\u00A0Datum\u00A0/\u00A0Uhrzeit" : "Kreis\u00A01\u00A0Temperatur") +
                                ". Bitte die Seite neu lesen und die Eingabe prüfen.";
     QWidget* page = clock ? f.TabParSystem : f.TabPar1;
     ShowPage(w, page);
@@ -389,7 +389,7 @@ class DeviceBoundariesTest : public QObject {
     } else {
       QVERIFY(shows_nothing());
       if (!clock) {
-        QVERIFY2(w.StatusPanel(0).find("Kreis 1 Temperatur") != std::string::npos,
+        QVERIFY2(w.StatusPanel(0).find("Kreis\u00A01\u00A0Temperatur") != std::string::npos,
                  w.StatusPanel(0).c_str());
       }
     }

@@ -373,10 +373,11 @@ class FileCommandsTest : public QObject {
       QTRY_VERIFY_WITH_TIMEOUT(w.FormClosed(), 20000);
       report = platform::Cp1252ToUtf8(world->ErrorLog());
     }
+    report = AsInLog(report);
     // The write in flight may or may not have been taken; none after it was.
     const auto names_from = [&](size_t first) {
-      return services::BlockNames(std::vector<uint16_t>(
-          whole.begin() + static_cast<std::ptrdiff_t>(first), whole.end()));
+      return AsInLog(services::BlockNames(std::vector<uint16_t>(
+          whole.begin() + static_cast<std::ptrdiff_t>(first), whole.end())));
     };
     const std::string from_next = names_from(received);
     const std::string from_last = names_from(received - 1);
@@ -688,8 +689,9 @@ class FileCommandsTest : public QObject {
       const QString what = c.what;
       QVERIFY2(world->boxes.size() == (c.online ? 2u : 1u), qPrintable(what));
       const Box& question = world->boxes.back();
-      QVERIFY2(question.text.find(": Relais 2, Analogausgang 1\u20132, Analogausgang 3\u20134 "
-                                  "(auf keiner Seite), Einheiten ") != std::string::npos,
+      QVERIFY2(question.text.find(": Relais\u00A02, Analogausgang\u00A01\u2013\u20602, "
+                                  "Analogausgang\u00A03\u2013\u20604 (auf\u00A0keiner\u00A0Seite), "
+                                  "Benutzerdefinierte\u00A0Einheiten, ") != std::string::npos,
                question.text.c_str());
       QVERIFY(question.text.ends_with(c.online ? "Trotzdem laden und senden?" : "Trotzdem laden?"));
       QCOMPARE(question.flags & 0x0F, services::kMbYesNo);

@@ -327,13 +327,13 @@ class PageValuesTest : public QObject {
     }
     QCOMPARE(f.ComboPT1->currentIndex(), -1);
     const std::string note = w.StatusPanel(0);
-    QVERIFY2(note.find("Kreis 1 Temperatur") != std::string::npos, note.c_str());
+    QVERIFY2(note.find("Kreis\u00A01\u00A0Temperatur") != std::string::npos, note.c_str());
     QVERIFY2(note.find("\"Kreis 1\"") != std::string::npos, note.c_str());
 
     // In the other language, the note follows.
     f.mnu_Englisch->trigger();
     QTRY_VERIFY(!w.Gate().Busy());
-    QVERIFY2(w.StatusPanel(0).find("Circuit 1 Temperature") != std::string::npos,
+    QVERIFY2(w.StatusPanel(0).find("Circuit\u00A01\u00A0Temperature") != std::string::npos,
              w.StatusPanel(0).c_str());
     f.mnu_Deutsch->trigger();
     QTRY_VERIFY(!w.Gate().Busy());
@@ -366,7 +366,7 @@ class PageValuesTest : public QObject {
     QTRY_VERIFY(!w.Gate().Busy());
     QCOMPARE(int(devicelink::MediumParams[0].Kind), kind);
     const std::string note = w.StatusPanel(0);
-    QVERIFY2((note.find("Medium Erdgas (SGERG-88)") != std::string::npos) == (kind == 6),
+    QVERIFY2((note.find("Medium\u00A0Erdgas\u00A0(SGERG\u201188)") != std::string::npos) == (kind == 6),
              note.c_str());
     QCOMPARE(f.ListePG1->count() > 0, kind != 6);
   }

@@ -44,6 +44,7 @@
 #include "devicelink/block_commands.h"
 #include "devicelink/device_data.h"
 #include "devicelink/link_state.h"
+#include "devicelink/table_transfer.h"
 #include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "platform/main_thread.h"
@@ -571,6 +572,14 @@ void ShootRunStates(ui::Tfrm_Main& w, const QString& lang) {
       services::BlockNames({devicelink::BlockAddressOf(devicelink::TempParams[1]),
                             devicelink::BlockAddressOf(devicelink::AlarmParams[1]),
                             devicelink::BlockAddressOf(devicelink::OutputParams[2])});
+  // At the close also a table, from its editor on circuit 1's medium list.
+  const uint8_t medium_kind = devicelink::MediumParams[0].Kind;
+  devicelink::MediumParams[0].Kind = 8;
+  const std::string blocks_at_close = services::BlockNames(
+      {devicelink::BlockAddressOf(devicelink::TempParams[1]),
+       devicelink::BlockAddressOf(devicelink::AlarmParams[1]), devicelink::kPropertyTableAddress[1],
+       static_cast<uint16_t>(devicelink::kPropertyTableAddress[1] + 64)});
+  devicelink::MediumParams[0].Kind = medium_kind;
   const auto close_box = [](QWidget& d) {
     if (auto* dialog = qobject_cast<QDialog*>(&d)) dialog->reject();
   };
@@ -584,8 +593,9 @@ void ShootRunStates(ui::Tfrm_Main& w, const QString& lang) {
   RunAnswering(
       [&] {
         ui::ShowMessageBoxAfterClose(
-            &w, services::ProgramText(services::text_id::kNotSentAtClose, {blocks}), "vandrel2",
-            services::kMbOk | services::kMbIconWarning);
+            &w,
+            services::ProgramText(services::text_id::kNotSentAtClose, {"COM1", blocks_at_close}),
+            "vandrel2", services::kMbOk | services::kMbIconWarning);
       },
       {{lang + "-box-not-sent-at-close", close_box}});
   // A folder where the settings file should be, found at the close.

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/text_encoding.h"
+#include "tests/platform/child_run.h"
 #include "ui_fixture.h"
 
 extern char** environ;
@@ -25,8 +28,10 @@ class SignalCloseTest : public QObject {
   std::unique_ptr<UiWorld> world;
 
   // folder: its home below the test's folder, when given; error_file: where
-  // its standard error goes, when given.
-  pid_t Spawn(const std::string& folder = {}, const std::string& error_file = {}) {
+  // its standard error goes, when given; ordinary_user: run by an ordinary
+  // user, who then owns its home, also when the tests run as root.
+  pid_t Spawn(const std::string& folder = {}, const std::string& error_file = {},
+              bool ordinary_user = false) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
@@ -56,6 +61,28 @@ class SignalCloseTest : public QObject {
                                        O_WRONLY | O_CREAT | O_TRUNC, 0600);
     }
     pid_t pid = -1;
+    if (ordinary_user && ::geteuid() == 0) {
+      posix_spawn_file_actions_destroy(&actions);
+      namespace t = platform::testing;
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
+        if (::lchown(entry.path().c_str(), t::kOrdinaryUid, t::kOrdinaryGid) != 0) return -1;
+      }
+      if (::chown(home.c_str(), t::kOrdinaryUid, t::kOrdinaryGid) != 0) return -1;
+      pid = ::fork();
+      if (pid == 0) {
+        // Only calls a child of a threaded process may make.
+        if (!error_file.empty()) {
+          const int fd = ::open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+          if (fd >= 0) ::dup2(fd, 2);
+        }
+        if (::setgroups(0, nullptr) == 0 && ::setgid(t::kOrdinaryGid) == 0 &&
+            ::setuid(t::kOrdinaryUid) == 0) {
+          ::execve(argv[0], argv.data(), envp.data());
+        }
+        ::_exit(127);
+      }
+      return pid;
+    }
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     return spawned == 0 ? pid : -1;
@@ -146,27 +173,83 @@ class SignalCloseTest : public QObject {
 
   // Settings that cannot be written at a close by a signal are lost: said on
   // standard error and in the error log (nobody may be at the screen, so no
-  // box); the program still ends with status 0.
+  // box) with the file's full name, why, the settings with their values and
+  // what to do; the program still ends with status 0. A folder in the file's
+  // place, a write-protected file, a folder the program's user may not write
+  // in (the program run by an ordinary user, offline). ("%F" stands for the
+  // file's name, "%D" for its folder.)
+  void anUnwritableSettingsFileIsSaidAtACloseBySignal_data() {
+    QTest::addColumn<int>("obstacle");
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a folder in its place")
+        << 0 << 1
+        << "Settings file \"%F\": This is not a regular file but a directory. It stays as it is; "
+           "nothing was written. The settings of this run have not been saved and must be "
+           "chosen again after the next start: port COM1, 38400 baud, online, English, gas. So "
+           "that they are saved from now on, please remove or rename \"%F\".";
+    QTest::newRow("a write-protected file")
+        << 1 << 0
+        << "Einstellungsdatei \"%F\": Die Datei ist schreibgeschützt. Sie bleibt unverändert; es "
+           "wurde nichts geschrieben. Die Einstellungen dieses Programmlaufs wurden nicht "
+           "gespeichert und müssen nach dem nächsten Start wieder gewählt werden: Anschluss "
+           "COM1, 38400 Baud, online, Deutsch, Gas. Damit sie künftig gespeichert werden, bitte "
+           "den Schreibschutz der Datei aufheben: Der Benutzer muss sie schreiben dürfen.";
+    QTest::newRow("a folder the user may not write in")
+        << 2 << 0
+        << "Einstellungsdatei \"%F\": Die Datei kann nicht geschrieben werden: Zugriff "
+           "verweigert. Eine vorhandene Datei ist unverändert. Die Einstellungen dieses "
+           "Programmlaufs wurden nicht gespeichert und müssen nach dem nächsten Start wieder "
+           "gewählt werden: Anschluss COM1, 38400 Baud, offline, Deutsch, Gas. Damit sie künftig "
+           "gespeichert werden, bitte die Schreibrechte des Ordners \"%D\" prüfen: Der Benutzer "
+           "muss darin Dateien anlegen dürfen.";
+  }
   void anUnwritableSettingsFileIsSaidAtACloseBySignal() {
-    world->StartDevice();
-    world->WriteSettings(true, 1);
+    QFETCH(int, obstacle);
+    QFETCH(int, language);
+    QFETCH(QString, said);
+    const bool ordinary_user = obstacle == 2;
+    if (!ordinary_user) world->StartDevice();
+    world->WriteSettings(!ordinary_user, language);
+    const std::string file = world->SettingsFile();
+    const std::string folder = std::filesystem::path(file).parent_path();
+    // The error log is there already, so it takes the message also where the
+    // folder takes no new file.
+    if (ordinary_user) WriteFile(folder + "/Errors.log", "");
     const std::string errors = world->Temp("stderr.txt");
-    const pid_t pid = Spawn({}, errors);
+    const pid_t pid = Spawn({}, errors, ordinary_user);
     QVERIFY(pid > 0);
-    QTRY_VERIFY_WITH_TIMEOUT(world->Device().RequestCount() > 5, 20000);
-    QTest::qWait(3500);
-    std::filesystem::remove(world->SettingsFile());
-    std::filesystem::create_directory(world->SettingsFile());
+    if (ordinary_user) {
+      // Up once it holds its instance lock and the splash has gone.
+      QTRY_VERIFY_WITH_TIMEOUT(!std::filesystem::is_empty(world->Temp("runtime")), 20000);
+      QTest::qWait(4000);
+    } else {
+      QTRY_VERIFY_WITH_TIMEOUT(world->Device().RequestCount() > 5, 20000);
+      QTest::qWait(3500);
+    }
+    switch (obstacle) {
+      case 0:
+        std::filesystem::remove(file);
+        std::filesystem::create_directory(file);
+        break;
+      case 1:
+        QCOMPARE(::chmod(file.c_str(), 0444), 0);
+        break;
+      default:
+        QCOMPARE(::chmod(folder.c_str(), 0555), 0);
+        break;
+    }
     QCOMPARE(::kill(pid, SIGTERM), 0);
     QCOMPARE(WaitForEnd(pid, 15000), 0);
-    const std::string text = "Settings file \"" + world->SettingsFile() +
-                             "\": This is not a regular file but a directory. It stays as it "
-                             "is; nothing was written. The settings of this run (port, baud "
-                             "rate, online, language, medium) have not been saved.";
-    const std::string said = ReadFile(errors);
-    QVERIFY2(said.find("vandrel2: " + text + "\n") != std::string::npos, said.c_str());
+    ::chmod(folder.c_str(), 0755);
+    const std::string text = said.replace("%F", QString::fromStdString(file))
+                                 .replace("%D", QString::fromStdString(folder))
+                                 .toStdString();
+    const std::string output = ReadFile(errors);
+    QVERIFY2(output.find("vandrel2: " + text + "\n") != std::string::npos, output.c_str());
     const std::string log = world->ErrorLog();
-    QVERIFY2(log.find(": " + text + "\r\n") != std::string::npos, log.c_str());
+    QVERIFY2(log.find(": " + platform::Utf8ToCp1252(text) + "\r\n") != std::string::npos,
+             log.c_str());
   }
 };
 

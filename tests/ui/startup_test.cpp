@@ -62,6 +62,9 @@ class SplashWatch : public QObject {
 
 }  // namespace
 
+// What keeps the settings file from being written at the close.
+enum class TObstacle { kFolder, kWriteProtected, kUnwritableFolder };
+
 class StartupTest : public QObject {
   Q_OBJECT
   std::unique_ptr<UiWorld> world;
@@ -316,39 +319,81 @@ class StartupTest : public QObject {
     QCOMPARE(ReadFile(world->SettingsFile()), std::string("sentinel"));
   }
 
-  // A folder where the settings file should be, found at the close: the
+  // A settings file that cannot be written, found at the close: a folder in
+  // its place, a write-protected file, a folder the user may not write in. The
   // settings of the run are lost, and that is said in the operator's language,
   // in a box (the window is still there), in the error log and on standard
-  // error; the program still ends.
+  // error: the file's full name, why, the settings with their values to be set
+  // again, and what to do. The program still ends. ("%F" stands for the file's
+  // name, "%D" for its folder.)
   void anUnwritableSettingsFileIsSaidAtTheClose_data() {
     QTest::addColumn<int>("language");
+    QTest::addColumn<int>("obstacle");
     QTest::addColumn<QString>("said");
-    QTest::newRow("German") << 0
-                            << "Das ist keine gewöhnliche Datei, sondern ein Verzeichnis. Es "
-                               "bleibt, wie es ist; es wurde nichts geschrieben. Die "
-                               "Einstellungen dieses Programmlaufs (Anschluss, Baudrate, Online, "
-                               "Sprache, Medium) wurden nicht gespeichert.";
-    QTest::newRow("English") << 1
-                             << "This is not a regular file but a directory. It stays as it is; "
-                                "nothing was written. The settings of this run (port, baud rate, "
-                                "online, language, medium) have not been saved.";
+    QTest::newRow("a folder in its place, German")
+        << 0 << int(TObstacle::kFolder)
+        << "Einstellungsdatei \"%F\": Das ist keine gewöhnliche Datei, sondern ein Verzeichnis. "
+           "Es bleibt, wie es ist; es wurde nichts geschrieben. Die Einstellungen dieses "
+           "Programmlaufs wurden nicht gespeichert und müssen nach dem nächsten Start wieder "
+           "gewählt werden: Anschluss COM1, 38400 Baud, offline, Deutsch, Gas. Damit sie künftig "
+           "gespeichert werden, bitte \"%F\" entfernen oder umbenennen.";
+    QTest::newRow("a folder in its place, English")
+        << 1 << int(TObstacle::kFolder)
+        << "Settings file \"%F\": This is not a regular file but a directory. It stays as it is; "
+           "nothing was written. The settings of this run have not been saved and must be "
+           "chosen again after the next start: port COM1, 38400 baud, offline, English, gas. So "
+           "that they are saved from now on, please remove or rename \"%F\".";
+    QTest::newRow("a write-protected file")
+        << 0 << int(TObstacle::kWriteProtected)
+        << "Einstellungsdatei \"%F\": Die Datei ist schreibgeschützt. Sie bleibt unverändert; es "
+           "wurde nichts geschrieben. Die Einstellungen dieses Programmlaufs wurden nicht "
+           "gespeichert und müssen nach dem nächsten Start wieder gewählt werden: Anschluss "
+           "COM1, 38400 Baud, offline, Deutsch, Gas. Damit sie künftig gespeichert werden, bitte "
+           "den Schreibschutz der Datei aufheben: Der Benutzer muss sie schreiben dürfen.";
+    QTest::newRow("a folder the user may not write in")
+        << 1 << int(TObstacle::kUnwritableFolder)
+        << "Settings file \"%F\": The file cannot be written: access denied. A file already "
+           "there is unchanged. The settings of this run have not been saved and must be chosen "
+           "again after the next start: port COM1, 38400 baud, offline, English, gas. So that "
+           "they are saved from now on, please check the write permissions of the folder \"%D\": "
+           "your user must be allowed to create files in it.";
   }
   void anUnwritableSettingsFileIsSaidAtTheClose() {
     QFETCH(int, language);
+    QFETCH(int, obstacle);
     QFETCH(QString, said);
+    if (TObstacle(obstacle) == TObstacle::kUnwritableFolder && ::geteuid() == 0) {
+      QSKIP("root writes in any folder; signal_close_test has the program as an ordinary user");
+    }
     world->WriteSettings(false, language);
     world->UseManualClock();
     QCOMPARE(world->Start(), std::nullopt);
     Tfrm_Main& w = *world->Main();
-    std::filesystem::remove(world->SettingsFile());
-    std::filesystem::create_directory(world->SettingsFile());
+    const std::string file = world->SettingsFile();
+    const std::string folder = std::filesystem::path(file).parent_path();
+    switch (TObstacle(obstacle)) {
+      case TObstacle::kFolder:
+        std::filesystem::remove(file);
+        std::filesystem::create_directory(file);
+        break;
+      case TObstacle::kWriteProtected:
+        QCOMPARE(::chmod(file.c_str(), 0444), 0);
+        break;
+      case TObstacle::kUnwritableFolder:
+        // The error log is there already, so it still takes the message.
+        WriteFile(folder + "/Errors.log", "");
+        QCOMPARE(::chmod(folder.c_str(), 0555), 0);
+        break;
+    }
     std::ostringstream error_output;
     std::streambuf* const kept = std::cerr.rdbuf(error_output.rdbuf());
     w.close();
     std::cerr.rdbuf(kept);
+    ::chmod(folder.c_str(), 0755);
     QVERIFY(w.FormClosed());
-    const std::string text = (language == 0 ? "Einstellungsdatei \"" : "Settings file \"") +
-                             world->SettingsFile() + "\": " + said.toStdString();
+    const std::string text = said.replace("%F", QString::fromStdString(file))
+                                 .replace("%D", QString::fromStdString(folder))
+                                 .toStdString();
     QCOMPARE(world->boxes.size(), size_t(1));
     QCOMPARE(world->boxes[0].text, text);
     QCOMPARE(world->boxes[0].flags, services::kMbOk | services::kMbIconWarning);
@@ -356,7 +401,9 @@ class StartupTest : public QObject {
     const std::string log = world->ErrorLog();
     QVERIFY2(log.find(": " + platform::Utf8ToCp1252(text) + "\r\n") != std::string::npos,
              log.c_str());
-    QVERIFY(std::filesystem::is_directory(world->SettingsFile()));
+    if (TObstacle(obstacle) == TObstacle::kFolder) {
+      QVERIFY(std::filesystem::is_directory(file));
+    }
   }
 
   void closeDuringExchangeWaitsForItsEnd() {

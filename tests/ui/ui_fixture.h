@@ -63,6 +63,19 @@ inline void WriteFile(const std::string& name, const std::string& content) {
   std::ofstream(name, std::ios::binary) << content;
 }
 
+// A text as the error log holds it, read back as UTF-8: the non-breaking
+// hyphen that keeps a block's name together on the screen is a plain hyphen
+// there, the word joiner after a range's dash is gone.
+inline std::string AsInLog(std::string text) {
+  for (size_t at = text.find("\u2011"); at != std::string::npos; at = text.find("\u2011", at)) {
+    text.replace(at, 3, "-");
+  }
+  for (size_t at = text.find("\u2060"); at != std::string::npos; at = text.find("\u2060", at)) {
+    text.erase(at, 3);
+  }
+  return text;
+}
+
 // The device answers with the identification of neither model.
 inline void GiveUnknownIdentification(flowsim::FlowSimulator& sim) {
   const std::string other = "XX-ABC7 ";

@@ -172,7 +172,7 @@ TConnectOutcome RunConnectSequence(const TConnectChoice& choice) {
     const TStatusNote note =
         !reason.empty() ? TStatusNote::PortFailed(PortFailure())
         : rate_change == TRateChange::kTaken
-            ? RateNote(text_id::kBaudTakenSilent, com, BaudIndex, old_baud_index)
+            ? RateNote(text_id::kBaudTakenSilent, com, choice.baud_index, old_baud_index)
             : TStatusNote::Text(49);
     LogFailure("ERROR:  Einst, OK, GetInitString", false);
     LogFailure(!reason.empty()                        ? reason

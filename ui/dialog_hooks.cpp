@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QIcon>
 #include <QIdentityProxyModel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -247,8 +248,10 @@ int ShowBox(QWidget* parent, const std::string& text, const std::string& caption
       buttons.emplace_back(box.addButton(QMessageBox::Ok), services::kIdOk);
       break;
   }
+  // The program's own words, without the icon of the standard words.
   for (size_t i = 0; i < button_texts.size() && i < buttons.size(); ++i) {
     buttons[i].first->setText(Q(button_texts[i]));
+    buttons[i].first->setIcon(QIcon());
   }
   if ((flags & services::kMbDefButton2) != 0 && buttons.size() >= 2) {
     box.setDefaultButton(static_cast<QPushButton*>(buttons[1].first));

@@ -15,6 +15,7 @@ constexpr uint32_t kMbOk = 0x00;
 constexpr uint32_t kMbOkCancel = 0x01;
 constexpr uint32_t kMbYesNoCancel = 0x03;
 constexpr uint32_t kMbYesNo = 0x04;
+constexpr uint32_t kMbRetryCancel = 0x05;
 constexpr uint32_t kMbIconError = 0x10;
 constexpr uint32_t kMbIconQuestion = 0x20;
 constexpr uint32_t kMbIconWarning = 0x30;
@@ -23,6 +24,7 @@ constexpr uint32_t kMbIconInformation = 0x40;
 constexpr uint32_t kMbDefButton2 = 0x100;
 constexpr int kIdOk = 1;
 constexpr int kIdCancel = 2;
+constexpr int kIdRetry = 4;
 constexpr int kIdYes = 6;
 constexpr int kIdNo = 7;
 

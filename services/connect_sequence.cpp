@@ -83,6 +83,23 @@ void KeepDeviceReadyFlags() {
   GasCommon = pc_gas;
 }
 
+// What became of a new rate written into the device at the open port.
+enum class TRateChange {
+  kNone,
+  kRefused,  // not written, rejected or unanswered: the device keeps its rate
+  kTaken,    // acknowledged: the device runs at the new rate
+};
+
+std::string BaudText(int baud_index) {
+  return std::to_string(BaudRates.at(static_cast<size_t>(baud_index)));
+}
+
+// A note on the rates: the port, the rate the device runs at, the other one.
+TStatusNote RateNote(uint16_t id, uint32_t com, int device_index, int other_index) {
+  return TStatusNote::Text(
+      id, {"COM" + std::to_string(com), BaudText(device_index), BaudText(other_index)});
+}
+
 }  // namespace
 
 std::string PaddedPassword(const std::string& entry) {
@@ -113,6 +130,8 @@ TConnectOutcome RunConnectSequence(const TConnectChoice& choice) {
   // The new rate is written into the device on the open port, so only when the
   // connect stays on that port: else that device would change its rate for
   // nothing and no longer answer at the rate the program knows it by.
+  TRateChange rate_change = TRateChange::kNone;
+  const int old_baud_index = BaudIndex;
   if (DeviceOnline && choice.baud_index != BaudIndex && StaysOnOpenPort(choice)) {
     // Only byte 0 (the device port's baud) is ours; bytes 1..3 are the device's
     // own settings, which this program may never have fetched.
@@ -125,6 +144,13 @@ TConnectOutcome RunConnectSequence(const TConnectChoice& choice) {
       LogFailure("ERROR:  Einst, OK, SetBetrieb", false);
       OperatingMode[0] = static_cast<uint8_t>(BaudIndex);
       outcome.baud_index = BaudIndex;
+      rate_change = TRateChange::kRefused;
+    } else {
+      // Acknowledged: the device runs at the new rate from now on, and the
+      // program knows it by that rate even where it cannot reach it there
+      // (the settings offer it, and it is saved), so that OK reaches it again.
+      BaudIndex = choice.baud_index;
+      rate_change = TRateChange::kTaken;
     }
   }
   DeviceOnline = true;
@@ -139,15 +165,24 @@ TConnectOutcome RunConnectSequence(const TConnectChoice& choice) {
     // A port that could not be opened is not a silent device: the log says
     // which it was, right after the line of the failed identification, and the
     // panel gives the port's reason.
+    // A device silent at the rate it has just taken is told so, with both ways
+    // to reach it again.
     const std::string reason = PortFailureText(PortFailure());
+    const uint32_t com = ComPort()->ComNumber();
+    const TStatusNote note =
+        !reason.empty() ? TStatusNote::PortFailed(PortFailure())
+        : rate_change == TRateChange::kTaken
+            ? RateNote(text_id::kBaudTakenSilent, com, choice.baud_index, old_baud_index)
+            : TStatusNote::Text(49);
     LogFailure("ERROR:  Einst, OK, GetInitString", false);
-    LogFailure(
-        reason.empty() ? DeviceSilentText(ComPort()->ComNumber(), ComPort()->Baud()) : reason,
-        true);
+    LogFailure(!reason.empty()                        ? reason
+               : rate_change == TRateChange::kTaken ? StatusNoteText(note)
+                                                    : DeviceSilentText(com, ComPort()->Baud()),
+               true);
     DeviceOnline = false;
     ClosePort();
     window.ClearDeviceValues();
-    ShowStatusNote(reason.empty() ? TStatusNote::Text(49) : TStatusNote::PortFailed(PortFailure()));
+    ShowStatusNote(note);
     // The reason stays when the operator gives up and closes the dialog.
     outcome.failure_panel_text = window.StatusPanel(0);
     outcome.close = false;
@@ -257,6 +292,15 @@ TConnectOutcome RunConnectSequence(const TConnectChoice& choice) {
     }
     // The page shows what the device holds now.
     window.RefreshShownPage();
+  }
+  // The device answered at its old rate: it keeps it. Said last, so that the
+  // note stays when the dialog closes.
+  if (rate_change == TRateChange::kRefused) {
+    const TStatusNote note = RateNote(text_id::kBaudNotTaken, ComPort()->ComNumber(),
+                                      old_baud_index, choice.baud_index);
+    LogFailure(StatusNoteText(note), false);
+    ShowStatusNote(note);
+    outcome.failure_panel_text = window.StatusPanel(0);
   }
   if (choice.refresh == 1 || choice.refresh == 2) window.StartRefreshTimer();
   return outcome;

@@ -184,6 +184,13 @@ constexpr TBuiltIn kBuiltIn[] = {
      "The table was read from the device only in part: the values entered can be neither sent "
      "nor saved so, and are lost on closing. Close anyway? (No: back to the table, which can be "
      "read from the device again.)"},
+    {text_id::kTableEditorMessages + 17,
+     "Die Tabelle jetzt erneut vom Gerät lesen, oder das Gelesene behalten (die übrigen Felder "
+     "bleiben ungelesen)?",
+     "Read the table from the device again now, or keep what was read (the other cells stay "
+     "unread)?"},
+    {text_id::kTableEditorMessages + 18, "Erneut lesen", "Read again"},
+    {text_id::kTableEditorMessages + 19, "Gelesenes behalten", "Keep what was read"},
     {text_id::kClosingAfterTransfer,
      "Das Programm wird beendet, sobald die Übertragung zum Gerät abgeschlossen ist.",
      "The program closes once the transfer to the device has finished."},
@@ -264,6 +271,22 @@ constexpr TBuiltIn kBuiltIn[] = {
      "Nothing sent: the page now shows the device's values – repeat the entry"},
     {text_id::kBlocksAndMore, "%1 und %2 weitere",
      "%1 and %2 more"},
+    {text_id::kBaudNotTaken,
+     "Baudrate nicht geändert: Das Gerät an %1 hat %3 Baud nicht übernommen und arbeitet weiter "
+     "mit %2 Baud, das Programm ebenso.",
+     "Baud rate not changed: the device on %1 did not take %3 baud and still runs at %2 baud, "
+     "and so does the program."},
+    {text_id::kBaudNotTakenShort, "%1 bleibt bei %2 Baud – das Gerät hat %3 Baud nicht übernommen",
+     "%1 stays at %2 baud – the device did not take %3 baud"},
+    {text_id::kBaudTakenSilent,
+     "Das Gerät an %1 arbeitet jetzt mit %2 Baud (es hat die neue Baudrate übernommen), antwortet "
+     "bei %2 Baud aber nicht. Um es zu erreichen: in den Einstellungen %2 Baud wählen und OK "
+     "drücken, oder am Gerät selbst wieder %3 Baud einstellen.",
+     "The device on %1 now runs at %2 baud (it took the new rate) but does not answer at %2 "
+     "baud. To reach it: choose %2 baud in the settings and press OK, or set the device back to "
+     "%3 baud at its own keypad."},
+    {text_id::kBaudTakenSilentShort, "%1: Gerät jetzt %2 Baud – %2 wählen oder am Gerät %3 einstellen",
+     "%1: device now at %2 baud – choose %2 or set %3 at the device"},
     {text_id::kMayNotHaveArrived,
      "Möglicherweise nicht zum Gerät gelangt: %1. Bitte die Seite neu lesen und die Eingabe "
      "prüfen.",

@@ -90,7 +90,7 @@ inline constexpr uint16_t kSaturationTables = 186;
 inline constexpr uint16_t kPrintPreviewCaption = 187;
 inline constexpr uint16_t kPasswordCaption = 188;
 inline constexpr uint16_t kUnknownError = 189;  // an error that carries no words
-// The table editors' questions and messages, 14336 .. 14352.
+// The table editors' questions, messages and button words, 14336 .. 14355.
 inline constexpr uint16_t kTableEditorMessages = 14336;
 // The close and the runs of exchanges.
 inline constexpr uint16_t kClosingAfterTransfer = 190;
@@ -133,6 +133,13 @@ inline constexpr uint16_t kMayNotHaveArrivedShort = 254;  // %1 the blocks
 inline constexpr uint16_t kNotSentUnreadShort = 255;
 inline constexpr uint16_t kNotSentReadAnewShort = 256;
 inline constexpr uint16_t kBlocksAndMore = 257;  // %1 the first block, %2 how many more
+// A new baud rate written into the device at the settings' OK: refused (the
+// device answers at its old rate), or taken and the device silent at it.
+// %1 the port, %2 the rate the device runs at, %3 the other rate.
+inline constexpr uint16_t kBaudNotTaken = 258;
+inline constexpr uint16_t kBaudNotTakenShort = 259;
+inline constexpr uint16_t kBaudTakenSilent = 260;
+inline constexpr uint16_t kBaudTakenSilentShort = 261;
 // Files: write protection, what stands where a file was to be made, a settings
 // file without a setting, and a parameter file that lacks parts of a set.
 inline constexpr uint16_t kWriteProtected = 13344;

@@ -32,8 +32,10 @@ std::string WithArgs(uint16_t id, const std::vector<std::string>& args) {
       return ProgramText(id);
     case 1:
       return ProgramText(id, {args[0]});
-    default:
+    case 2:
       return ProgramText(id, {args[0], args[1]});
+    default:
+      return ProgramText(id, {args[0], args[1], args[2]});
   }
 }
 
@@ -47,6 +49,8 @@ constexpr std::pair<uint16_t, uint16_t> kShortTexts[] = {
     {text_id::kPartOfSetSent, text_id::kPartOfSetSentShort},
     {kNotSentUnread, text_id::kNotSentUnreadShort},
     {kNotSentReadAnew, text_id::kNotSentReadAnewShort},
+    {text_id::kBaudNotTaken, text_id::kBaudNotTakenShort},
+    {text_id::kBaudTakenSilent, text_id::kBaudTakenSilentShort},
 };
 
 

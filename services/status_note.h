@@ -20,7 +20,7 @@ struct TStatusNote {
   TPortFailure failure;             // kPortFailure
   platform::LocalDateTime since{};  // kLinkLost
   uint16_t text = 0;                // kText: id of the text module or a program text
-  std::vector<std::string> args;    // kText: its arguments (numbers)
+  std::vector<std::string> args;    // kText: its arguments (numbers, names), up to 3
   std::string page;                 // kUnread: the caption of the page
   std::vector<uint16_t> blocks;     // kUnread: its blocks the device did not report;
                                     // kNotArrived: the blocks written without acknowledgement

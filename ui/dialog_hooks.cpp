@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QIcon>
 #include <QIdentityProxyModel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -167,6 +168,7 @@ int EscapeAnswer(uint32_t flags) {
       return services::kIdNo;
     case services::kMbOkCancel:
     case services::kMbYesNoCancel:
+    case services::kMbRetryCancel:
       return services::kIdCancel;
     default:
       return services::kIdOk;
@@ -199,7 +201,7 @@ void SetPrintDialogHook(TPrintDialogHook hook) {
 namespace {
 
 int ShowBox(QWidget* parent, const std::string& text, const std::string& caption,
-            uint32_t flags) {
+            uint32_t flags, const std::vector<std::string>& button_texts = {}) {
   if (g_message_box_hook) {
     TModalTime time(nullptr);
     return g_message_box_hook(text, caption, flags);
@@ -238,12 +240,21 @@ int ShowBox(QWidget* parent, const std::string& text, const std::string& caption
       buttons.emplace_back(box.addButton(QMessageBox::No), services::kIdNo);
       buttons.emplace_back(box.addButton(QMessageBox::Cancel), services::kIdCancel);
       break;
+    case services::kMbRetryCancel:
+      buttons.emplace_back(box.addButton(QMessageBox::Retry), services::kIdRetry);
+      buttons.emplace_back(box.addButton(QMessageBox::Cancel), services::kIdCancel);
+      break;
     case kMbYesOnly:
       buttons.emplace_back(box.addButton(QMessageBox::Yes), services::kIdYes);
       break;
     default:
       buttons.emplace_back(box.addButton(QMessageBox::Ok), services::kIdOk);
       break;
+  }
+  // The program's own words, without the icon of the standard words.
+  for (size_t i = 0; i < button_texts.size() && i < buttons.size(); ++i) {
+    buttons[i].first->setText(Q(button_texts[i]));
+    buttons[i].first->setIcon(QIcon());
   }
   if ((flags & services::kMbDefButton2) != 0 && buttons.size() >= 2) {
     box.setDefaultButton(static_cast<QPushButton*>(buttons[1].first));
@@ -263,9 +274,9 @@ int ShowBox(QWidget* parent, const std::string& text, const std::string& caption
 }  // namespace
 
 int ShowMessageBox(QWidget* parent, const std::string& text, const std::string& caption,
-                   uint32_t flags) {
+                   uint32_t flags, const std::vector<std::string>& button_texts) {
   if (ModalsRefused()) return EscapeAnswer(flags);
-  return ShowBox(parent, text, caption, flags);
+  return ShowBox(parent, text, caption, flags, button_texts);
 }
 
 int ShowMessageBoxAfterClose(QWidget* parent, const std::string& text,

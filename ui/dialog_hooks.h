@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/file_limits.h"
 
@@ -62,8 +63,11 @@ void SetModalHook(TModalHook hook);
 void SetFileDialogHook(TFileDialogHook hook);
 void SetPrintDialogHook(TPrintDialogHook hook);
 
+// button_texts: the program's own words on the buttons, in the order the set
+// names them (kMbRetryCancel: Retry, Cancel), where the standard ones would not
+// say what each answer does; the hook sees the flags alone.
 int ShowMessageBox(QWidget* parent, const std::string& text, const std::string& caption,
-                   uint32_t flags);
+                   uint32_t flags, const std::vector<std::string>& button_texts = {});
 // The one box the close may still show: what may not have reached the device.
 int ShowMessageBoxAfterClose(QWidget* parent, const std::string& text,
                              const std::string& caption, uint32_t flags);

@@ -60,6 +60,9 @@ enum Message {
   kUnreadNotSaved = 14,
   kUnreadCellTip = 15,
   kAskCloseLosingTyped = 16,
+  kAskReadAgain = 17,
+  kReadAgain = 18,  // the buttons of that question
+  kKeepRead = 19,
 };
 
 }  // namespace
@@ -297,21 +300,38 @@ void TTableEditorBase::Receive() {
   if (Grid().ChangedSinceTransfer && Ask(kAskDropUnsent, services::kMbYesNo) != services::kIdYes) {
     return;
   }
-  TBlocksRead blocks;
-  bool stopped;
-  {
-    // The window's close ends a read; the grid shows what it got.
-    TTransferScope transfer(*this);
-    blocks = ReadFromDevice();
-    stopped = devicelink::RunEnded();
+  for (;;) {
+    TBlocksRead blocks;
+    bool stopped;
+    {
+      // The window's close ends a read; the grid shows what it got.
+      TTransferScope transfer(*this);
+      blocks = ReadFromDevice();
+      stopped = devicelink::RunEnded();
+    }
+    RefreshGrid();
+    if (blocks.read >= blocks.of || stopped) return;
+    if (blocks.read == 0) {
+      Tell(Text(kReadFailed));
+      return;
+    }
+    // Offline a read again would find nothing and lose the part read.
+    if (!devicelink::DeviceOnline) {
+      Tell(Text(kReadInPart, {std::to_string(blocks.read), std::to_string(blocks.of)}));
+      return;
+    }
+    if (!AskReadAgain(blocks)) return;
   }
-  RefreshGrid();
-  if (blocks.read >= blocks.of || stopped) return;
-  if (blocks.read == 0) {
-    Tell(Text(kReadFailed));
-  } else {
-    Tell(Text(kReadInPart, {std::to_string(blocks.read), std::to_string(blocks.of)}));
-  }
+}
+
+// Keeping is the answer of Escape and of a closing program: it loses nothing.
+bool TTableEditorBase::AskReadAgain(const TBlocksRead& blocks) {
+  const std::string text =
+      Text(kReadInPart, {std::to_string(blocks.read), std::to_string(blocks.of)}) + "\n\n" +
+      Text(kAskReadAgain);
+  return ShowMessageBox(this, text, windowTitle().toStdString(),
+                        services::kMbRetryCancel | services::kMbIconWarning,
+                        {Text(kReadAgain), Text(kKeepRead)}) == services::kIdRetry;
 }
 
 bool TTableEditorBase::Transmit() {

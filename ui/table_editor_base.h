@@ -137,7 +137,10 @@ class TTableEditorBase : public QDialog {
   int Ask(int index, uint32_t buttons);
   void Tell(const std::string& text);
   // The device's table into the grid; asks first when that drops unsent changes.
+  // A read that breaks off is offered again at once.
   void Receive();
+  // After a read that broke off: true to read again, false to keep the part read.
+  bool AskReadAgain(const TBlocksRead& blocks);
   void LoadFile();
   void AsCommand(const std::function<void()>& body);
   bool Transmit();

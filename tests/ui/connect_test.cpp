@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "platform/clock.h"
 #include "platform/text_encoding.h"
@@ -531,28 +532,103 @@ class ConnectTest : public QObject {
     QVERIFY(devicelink::TempParams[0].Max != -1.0f);
   }
 
-  void baudChangeRejectedKeepsOldRate() {
+  // Online at 9600 baud, 38400 chosen: the device's operating-mode block goes
+  // wrong at its read, its write is rejected or gets no answer, or the device
+  // takes the rate and then does not answer at it. Status panel 0 says which
+  // rate the device runs at now and keeps saying it after the dialog (closed
+  // by OK, or left open and cancelled); the log says it; the dialog, then and
+  // when opened again, shows the rate the device has, and OK reaches it there.
+  void baudChangeThatGoesWrongIsTold_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("taken");  // the device runs at 38400 afterwards
+    QTest::addColumn<QString>("note");
+    const QString kept =
+        "Baudrate nicht geändert: Das Gerät an COM1 hat 38400 Baud nicht übernommen und "
+        "arbeitet weiter mit 9600 Baud, das Programm ebenso.";
+    QTest::newRow("mode block unreadable") << "read" << false << kept;
+    QTest::newRow("write rejected") << "reject" << false << kept;
+    QTest::newRow("write unanswered") << "no answer" << false << kept;
+    QTest::newRow("write acknowledged, device silent at the new rate")
+        << "silent" << true
+        << "Das Gerät an COM1 arbeitet jetzt mit 38400 Baud (es hat die neue Baudrate "
+           "übernommen), antwortet bei 38400 Baud aber nicht. Um es zu erreichen: in den "
+           "Einstellungen 38400 Baud wählen und OK drücken, oder am Gerät selbst wieder 9600 "
+           "Baud einstellen.";
+  }
+  void baudChangeThatGoesWrongIsTold() {
+    QFETCH(QString, fault);
+    QFETCH(bool, taken);
+    QFETCH(QString, note);
     Tfrm_Main& w = StartOffline();
     flowsim::FlowSimulator& sim = world->Device();
     Choice first;
-    first.baud = 5;
+    first.baud = 3;
     Connect(first);
     QVERIFY(devicelink::DeviceOnline);
-    QCOMPARE(services::BaudIndex, 5);
-    sim.InjectFaultAt(flowsim::FaultKind::Reject, flowsim::map::kOperatingMode, 4);
+    QCOMPARE(w.Port().Baud(), 9600);
+    devicelink::TransferTimeout = 300;
+    const uint8_t mode_before = sim.ReadMemory(flowsim::map::kOperatingMode, 1)[0];
+    if (fault == "read") {
+      sim.InjectFaultAt(flowsim::FaultKind::Reject, flowsim::map::kOperatingMode, 4);
+    } else if (fault == "silent") {
+      sim.InjectFaultAt(flowsim::FaultKind::NoAnswer, flowsim::map::kIdentification,
+                        flowsim::kEveryFrame);
+    } else {
+      // The block read as it is, then every try of its write goes wrong.
+      const flowsim::FaultKind kind =
+          fault == "reject" ? flowsim::FaultKind::Reject : flowsim::FaultKind::NoAnswer;
+      auto armed = std::make_shared<std::atomic<bool>>(false);
+      sim.SetObserver([&sim, kind, armed](const flowsim::RequestRecord& r) {
+        for (const TraceLine& l : Trace({r})) {
+          if (!l.write && l.address == flowsim::map::kOperatingMode && !armed->exchange(true))
+            sim.InjectFaultAt(kind, flowsim::map::kOperatingMode, 4);
+        }
+      });
+    }
+    const std::string log_before = world->ErrorLog();
     Choice change;
-    change.baud = 7;
+    change.baud = 5;
     int baud_shown = -1;
-    Connect(change, [&] { baud_shown = Einst->Form()->Bd_Grp->ItemIndex(); });
-    QCOMPARE(QString::fromStdString(LastLogLine(world->ErrorLog())).section(": ", 1),
-             QString("ERROR:  Einst, OK, SetBetrieb"));
-    QVERIFY(world->beeps.empty());
-    QCOMPARE(baud_shown, 5);
-    QCOMPARE(services::BaudIndex, 5);
-    QCOMPARE(devicelink::OperatingMode[0], uint8_t(5));
+    std::string panel_after_ok;
+    Connect(change, [&] {
+      baud_shown = Einst->Form()->Bd_Grp->ItemIndex();
+      panel_after_ok = w.StatusPanel(0);
+    });
+    sim.SetObserver({});
+    const std::string said = note.toStdString();
+    QCOMPARE(panel_after_ok, said);
+    QCOMPARE(baud_shown, taken ? 5 : 3);
+    // Closed by OK, or left open and cancelled: the note stays.
+    QCOMPARE(world->stayed_open["TEinst"], taken);
+    QCOMPARE(w.StatusPanel(0), said);
+    QCOMPARE(services::BaudIndex, taken ? 5 : 3);
+    QCOMPARE(devicelink::DeviceOnline, !taken);
+    QCOMPARE(FormOf(w).Label_Online->text(), QString(taken ? "OFFLINE" : "ONLINE"));
+    if (!taken) QCOMPARE(w.Port().Baud(), 9600);
+    if (fault != "no answer") {
+      QCOMPARE(sim.ReadMemory(flowsim::map::kOperatingMode, 1)[0],
+               taken ? uint8_t(5) : mode_before);
+    }
+    const std::string log = world->ErrorLog();
+    QVERIFY(log.rfind(log_before, 0) == 0);
+    QCOMPARE(LogText(LastLogLine(WithoutLastLine(log))),
+             std::string(taken ? "ERROR:  Einst, OK, GetInitString" : "ERROR:  Einst, OK, SetBetrieb"));
+    QCOMPARE(LogText(LastLogLine(log)), platform::Utf8ToCp1252(said));
+    QCOMPARE(world->beeps.size(), size_t(taken ? 1 : 0));
+    QCOMPARE(sim.PendingFaults(), size_t(taken ? 1 : 0));
+
+    // Opened again, the dialog shows the device's rate, and OK reaches it there
+    // without writing the rate again.
+    sim.ClearFaults();
+    sim.ClearRequests();
+    int baud_reopened = -1;
+    Connect(Choice{}, [&] { baud_reopened = Einst->Form()->Bd_Grp->ItemIndex(); });
+    QCOMPARE(baud_reopened, taken ? 5 : 3);
     QVERIFY(devicelink::DeviceOnline);
-    QCOMPARE(FormOf(w).Label_Online->text(), QString("ONLINE"));
-    QCOMPARE(sim.PendingFaults(), size_t(0));
+    QCOMPARE(w.Port().Baud(), taken ? 38400 : 9600);
+    QCOMPARE(services::BaudIndex, taken ? 5 : 3);
+    for (const TraceLine& l : Trace(sim.Requests())) QVERIFY(!l.write);
+    QCOMPARE(w.StatusPanel(0), std::string());
   }
 
   // The device's own bytes of the operating-mode block stay as the device has
@@ -614,6 +690,8 @@ class ConnectTest : public QObject {
     QCOMPARE(services::PortIndex, com);
     QCOMPARE(services::BaudIndex, 6);
     QVERIFY(world->ErrorLog().empty());
+    // A change that went through needs no note.
+    QCOMPARE(w.StatusPanel(0), std::string());
   }
 
   // A device whose password is in force gives nothing but its identification

@@ -136,6 +136,22 @@ const std::vector<TNoteRow>& NoteRows() {
        [](int l) {
          return Lang(l, {"Nichts gesendet", "Eingabe wiederholen"}, {"Nothing sent", "repeat the entry"});
        }},
+      // The longest rates and the highest port.
+      {"baud rate not taken",
+       [] { return TStatusNote::Text(id::kBaudNotTaken, {"COM8", "115200", "57600"}); },
+       [](int l) {
+         return Lang(l, {"COM8", "bleibt bei 115200 Baud", "57600 Baud nicht übernommen"},
+                     {"COM8", "stays at 115200 baud", "did not take 57600 baud"});
+       }},
+      {"baud rate taken, device silent",
+       [] { return TStatusNote::Text(id::kBaudTakenSilent, {"COM8", "115200", "57600"}); },
+       [](int l) {
+         return Lang(l,
+                     {"COM8", "jetzt 115200 Baud", "115200 wählen",
+                      "am Gerät 57600 einstellen"},
+                     {"COM8", "now at 115200 baud", "choose 115200",
+                      "set 57600 at the device"});
+       }},
   };
   return rows;
 }

@@ -377,15 +377,18 @@ void SaveStatus(ui::Tfrm_Main& w, const QString& name) {
 }
 
 // The operator goes online (or offline) at port com through the settings
-// dialog; a selection of another port is cancelled, the password dialog gets
-// password. A failed connect leaves the settings open: they are cancelled.
-void Connect(ui::Tfrm_Main& w, bool online, uint32_t com, const QString& password = {}) {
+// dialog, at the baud rate of index baud (-1: as the dialog shows it); a
+// selection of another port is cancelled, the password dialog gets password. A
+// failed connect leaves the settings open: they are cancelled.
+void Connect(ui::Tfrm_Main& w, bool online, uint32_t com, const QString& password = {},
+             int baud = -1) {
   ui::SetModalHook([&](QDialog& d) {
     d.show();
     if (d.objectName() == "TEinst") {
       auto& e = static_cast<ui::TEinst&>(d);
       e.Form()->Zustand_Grp->SetItemIndex(online ? 1 : 0);
       e.Form()->Com_Grp->SetItemIndex(static_cast<int>(com) - 1);
+      if (baud >= 0) e.Form()->Bd_Grp->SetItemIndex(baud);
       e.Form()->BtnOk->click();
     } else if (d.objectName() == "TPasswordDlg") {
       auto& p = static_cast<ui::TPasswordDlg&>(d);
@@ -524,7 +527,31 @@ void ShootStatusBar(ui::Tfrm_Main& w, const QString& lang) {
     }
     SaveStatus(w, prefix + "link-lost");
   }
-  Connect(w, true, 1);
+  const int baud = services::BaudIndex;
+  {
+    // Online at 9600 baud, 38400 chosen: the device refuses the rate (its
+    // operating-mode block rejected), then takes it and is not heard at it.
+    OwnDevice device;
+    Connect(w, true, 2, {}, 3);
+    device.sim.InjectFaultAt(flowsim::FaultKind::Reject, flowsim::map::kOperatingMode, 4);
+    Connect(w, true, 2, {}, 5);
+    const auto said = [](uint16_t id) {
+      const services::TStatusNote* note = services::ShownStatusNote();
+      return note != nullptr && note->text == id;
+    };
+    if (!said(services::text_id::kBaudNotTaken) || !devicelink::DeviceOnline) {
+      std::cerr << "baud-not-taken: the panel says " << w.StatusPanel(0) << "\n";
+    }
+    Save(w, prefix + "baud-not-taken");
+    device.sim.InjectFaultAt(flowsim::FaultKind::NoAnswer, flowsim::map::kIdentification,
+                             flowsim::kEveryFrame);
+    Connect(w, true, 2, {}, 5);
+    if (!said(services::text_id::kBaudTakenSilent)) {
+      std::cerr << "baud-taken-silent: the panel says " << w.StatusPanel(0) << "\n";
+    }
+    SaveStatus(w, prefix + "baud-taken-silent");
+  }
+  Connect(w, true, 1, {}, baud);
   if (!devicelink::DeviceOnline) std::cerr << "COM1 did not connect again\n";
 }
 

@@ -47,6 +47,17 @@ const QString kLoseTyped =
     "gesendet noch gespeichert werden und gehen beim Schließen verloren. Trotzdem schließen? "
     "(Nein: zurück zur Tabelle, die sich erneut vom Gerät lesen lässt.)";
 
+// The warning after a read that broke off, with its question.
+QString ReadInPart(int read, int of) {
+  return QString(
+             "Die Tabelle konnte nur zum Teil vom Gerät gelesen werden (%1 von %2 Blöcken). Die "
+             "nicht gelesenen Felder sind leer und schraffiert; so kann die Tabelle weder "
+             "gesendet noch gespeichert werden.\n\nDie Tabelle jetzt erneut vom Gerät lesen, "
+             "oder das Gelesene behalten (die übrigen Felder bleiben ungelesen)?")
+      .arg(read)
+      .arg(of);
+}
+
 // "R 9780/28": the requests the device saw, in order.
 QStringList Frames(const flowsim::FlowSimulator& sim) {
   return TraceText(Trace(sim.Requests()));
@@ -94,6 +105,14 @@ uint16_t ReadBlockAddress(bool sat, int block) {
   const uint16_t base = flowsim::map::kPropertyTable0;
   if (block <= 2) return static_cast<uint16_t>(base + 28 * (block - 1));
   return static_cast<uint16_t>(base + 64 + 56 * (block - 3));
+}
+
+// The cells of the first `blocks` read blocks: the saturation table's 8 rows;
+// the pressure axis, the temperature axis, then a row of values.
+int CellsOfBlocks(bool sat, int blocks) {
+  int cells = 0;
+  for (int b = 0; b < blocks; ++b) cells += sat ? 32 : b == 1 ? 18 : 14;
+  return cells;
 }
 
 // The cells a grid shows: how many hold `text`, how many are unread, and the
@@ -412,14 +431,8 @@ class TableEditorTest : public QObject {
     const int table_bytes = sat ? 512 : 1072;
     const int all_blocks = sat ? 4 : 20;
     const int write_frames = sat ? 16 : 20;
-    // Cells per read block: the sat table's 8 rows; the pressure axis, the
-    // temperature axis, then a row of values.
-    const auto block_cells = [sat](int block) { return sat ? 32 : block == 1 ? 18 : 14; };
-    int all_cells = 0, cells_read = 0;
-    for (int b = 0; b < all_blocks; ++b) {
-      all_cells += block_cells(b);
-      if (fail_at == 0 || b < fail_at - 1) cells_read += block_cells(b);
-    }
+    const int all_cells = CellsOfBlocks(sat, all_blocks);
+    const int cells_read = fail_at == 0 ? all_cells : CellsOfBlocks(sat, fail_at - 1);
     const std::string file = dir->Path() + (sat ? "/f.STB" : "/f.KTB");
     if (sat) {
       services::TSatCells c{};
@@ -505,12 +518,7 @@ class TableEditorTest : public QObject {
       expected << "Die Tabelle konnte nicht vom Gerät gelesen werden. Es werden keine Werte "
                   "angezeigt.";
     } else if (fail_at > 1) {
-      expected << QString(
-                      "Die Tabelle konnte nur zum Teil vom Gerät gelesen werden (%1 von %2 "
-                      "Blöcken). Die nicht gelesenen Felder sind leer und schraffiert; so "
-                      "kann die Tabelle weder gesendet noch gespeichert werden.")
-                      .arg(fail_at - 1)
-                      .arg(all_blocks);
+      expected << ReadInPart(fail_at - 1, all_blocks);
     }
     if (fail_at > 0) {
       expected << not_sendable;
@@ -537,6 +545,101 @@ class TableEditorTest : public QObject {
       QCOMPARE(BoxTexts(), QStringList());
     });
     QCOMPARE(device.ReadMemory(base + table_bytes - 4, 4), FloatBytes(333));
+  }
+
+  // A read at the opening that breaks off (the property table's 8th block, the
+  // saturation table's 3rd, unanswered in all four tries) is a warning that
+  // says how far it got and offers to read again at once (the device answers
+  // again: the grid is whole and can be sent) or to keep what was read (the
+  // rest unread, not sendable), which Escape on the box answers as well.
+  void aReadThatBreaksOffOffersToReadAgain_data() {
+    QTest::addColumn<bool>("sat");
+    QTest::addColumn<QString>("answer");  // "read again", "keep", "Escape" (on the box itself)
+    for (const bool sat : {false, true}) {
+      for (const char* answer : {"read again", "keep", "Escape"}) {
+        const QString name = QString(sat ? "saturation, " : "property, ") + answer;
+        QTest::newRow(qPrintable(name)) << sat << QString(answer);
+      }
+    }
+  }
+  void aReadThatBreaksOffOffersToReadAgain() {
+    QFETCH(bool, sat);
+    QFETCH(QString, answer);
+    flowsim::FlowSimulator& sim = StartOnline(sat);
+    devicelink::TransferTimeout = 300;
+    FillTable(sim, sat, 111);
+    const int fail_at = sat ? 3 : 8;
+    const int all_blocks = sat ? 4 : 20;
+    const uint16_t failing = ReadBlockAddress(sat, fail_at);
+    sim.InjectFaultAt(flowsim::FaultKind::NoAnswer, failing, 4);
+    TTableEditorBase& e = sat ? static_cast<TTableEditorBase&>(*frm_UserSatTab) : *frm_Tabelle;
+    const bool again = answer == "read again";
+    std::vector<Box> seen;
+    QStringList buttons;
+    bool warning_icon = false;
+    QTimer escape;
+    if (answer == "Escape") {
+      // The box as the operator sees it: its icon, the words on its buttons.
+      SetMessageBoxHook(nullptr);
+      QObject::connect(&escape, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        escape.stop();
+        seen.push_back({box->text().toStdString(), box->windowTitle().toStdString(), 0});
+        warning_icon = box->icon() == QMessageBox::Warning;
+        for (QAbstractButton* b : box->buttons()) buttons << b->text();
+        QTest::keyClick(box, Qt::Key_Escape);
+      });
+      escape.start(10);
+    } else {
+      answers = {again ? services::kIdRetry : services::kIdCancel};
+    }
+    GridTexts shown;
+    bool sendable = false;
+    int reads_of_failing = 0;
+    QStringList last_frames;
+    const auto inside = [&] {
+      if (answer != "Escape") seen = world->boxes;
+      Hooks();
+      shown = TextsOf(e.Grid(), "111");
+      sendable = e.Grid().Sendable(devicelink::CurrentConnection());
+      const QStringList frames = Frames(sim);
+      const QString failing_frame = frames.value(fail_at - 1);
+      reads_of_failing = int(frames.count(failing_frame));
+      last_frames = frames.mid(frames.size() - all_blocks);
+    };
+    if (sat) {
+      OpenSat(inside);
+    } else {
+      Open(*frm_Tabelle, 0, inside);
+    }
+    QCOMPARE(int(seen.size()), 1);
+    QCOMPARE(QString::fromStdString(seen[0].text), ReadInPart(fail_at - 1, all_blocks));
+    if (answer == "Escape") {
+      QVERIFY(warning_icon);
+      QCOMPARE(buttons.size(), 2);
+      QVERIFY2(buttons.contains("Erneut lesen") && buttons.contains("Gelesenes behalten"),
+               qPrintable(buttons.join(" | ")));
+    } else {
+      QCOMPARE(seen[0].flags, services::kMbRetryCancel | services::kMbIconWarning);
+    }
+    // Four tries of the block that broke off, and once more with the read again.
+    QCOMPARE(reads_of_failing, again ? 5 : 4);
+    if (again) {
+      QStringList whole;
+      for (int b = 1; b <= all_blocks; ++b) {
+        const int n = sat ? 128 : b <= 2 ? (b == 1 ? 28 : 36) : 56;
+        whole << QString("R %1/%2").arg(ReadBlockAddress(sat, b), 4, 16, QChar('0')).arg(n).toUpper();
+      }
+      QCOMPARE(last_frames, whole);
+    }
+    const int all_cells = CellsOfBlocks(sat, all_blocks);
+    const int cells_read = again ? all_cells : CellsOfBlocks(sat, fail_at - 1);
+    QCOMPARE(shown.others, QStringList());
+    QCOMPARE(shown.matching, cells_read);
+    QCOMPARE(shown.unread, all_cells - cells_read);
+    QCOMPARE(sendable, again);
+    QCOMPARE(Writes(sim), 0);
   }
 
   // A read that broke off (the property table's 8th block, the saturation

@@ -31,6 +31,7 @@
 #include "platform/main_thread.h"
 #include "serial/sio_port.h"
 #include "services/app_state.h"
+#include "services/app_window.h"
 #include "services/text_modules.h"
 #include "tests/services/home_scope.h"
 #include "tools/flowsim/device_map.h"
@@ -182,7 +183,9 @@ class UiWorld {
     SetMessageBoxHook([this](const std::string& text, const std::string& caption, uint32_t flags) {
       boxes.push_back({text, caption, flags});
       const uint32_t buttons = flags & 0x0F;
-      return buttons == 0x04 || buttons == 0x03 ? 6 : 1;  // Yes where there is one
+      // Yes where there is one, else OK; Retry/Cancel the harmless Cancel.
+      if (buttons == services::kMbRetryCancel) return services::kIdCancel;
+      return buttons == 0x04 || buttons == 0x03 ? 6 : 1;
     });
     SetModalHook([this](QDialog& dialog) { return RunModal(dialog); });
     devicelink::ResetDeviceData();

@@ -1,8 +1,11 @@
 // The program itself, started as a session starts it and ended as a session
 // ends it: by SIGTERM (logout, shutdown, kill), SIGHUP (its terminal gone) or
 // SIGINT (Ctrl+C). It closes as from its window: settings written, port closed,
-// exit status 0; a second signal while it closes changes nothing.
+// exit status 0; a second signal while it closes changes nothing (raised in
+// this test program at fixed points of the close, where the moment matters).
+#include <QSocketNotifier>
 #include <QTest>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -12,16 +15,90 @@
 #include <filesystem>
 
 #include <csignal>
+#include <cstdint>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "parameter_page_fixture.h"
 #include "platform/text_encoding.h"
 #include "tests/platform/child_run.h"
+#include "tools/flowsim/device_map.h"
 #include "ui_fixture.h"
 
 extern char** environ;
 
+using namespace ui;
 using namespace ui::testing;
+
+namespace {
+
+// Where the second signal meets the close that the first one began.
+enum class TSecond {
+  kAsTheWindowCloses,     // the window's close under way, nothing written yet
+  kOnceTheWindowClosed,   // the settings written, the receiver still there
+  kOnceTheProgramIsGone,  // the window and the receiver destroyed
+  kWhileASetIsWritten,    // online: the close waits for the set to complete
+};
+
+// Calls `seen` with each event the object gets, before the object does.
+class TEventWatch : public QObject {
+ public:
+  TEventWatch(QObject& watched, std::function<void(QEvent::Type)> seen) : seen_(std::move(seen)) {
+    watched.installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    seen_(event->type());
+    return false;
+  }
+
+ private:
+  std::function<void(QEvent::Type)> seen_;
+};
+
+// The blocks written, in their order.
+std::vector<uint16_t> WrittenBlocks(flowsim::FlowSimulator& sim) {
+  std::vector<uint16_t> blocks;
+  for (const TraceLine& l : Trace(sim.Requests())) {
+    if (l.write) blocks.push_back(l.address);
+  }
+  return blocks;
+}
+
+bool Asked(flowsim::FlowSimulator& sim, uint16_t address) {
+  for (const TraceLine& l : Trace(sim.Requests())) {
+    if (!l.write && l.address == address) return true;
+  }
+  return false;
+}
+
+// The program's own start-up has got as far as having settings to write at a
+// close: it has read its settings file and taken the device as online, since
+// only then does it ask for the serial number. A close from then on writes
+// them as they are, whenever in the rest of the start-up it comes.
+bool OnlineSettingsSettled(flowsim::FlowSimulator& sim) {
+  return Asked(sim, flowsim::map::kSerialNumber);
+}
+
+// The spawned program (not the test's child before it runs the program) has
+// its handlers for the close signals: from then on a signal closes it, before
+// that it ends it at once, with nothing to write.
+bool TakesCloseSignals(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  bool program = false;
+  uint64_t caught = 0;
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Name:", 0) == 0) program = line.find("vandrel2") != std::string::npos;
+    if (line.rfind("SigCgt:", 0) == 0) caught = std::stoull(line.substr(7), nullptr, 16);
+  }
+  for (int number : {SIGTERM, SIGHUP, SIGINT}) {
+    if ((caught & (uint64_t{1} << (number - 1))) == 0) return false;
+  }
+  return program;
+}
+
+}  // namespace
 
 class SignalCloseTest : public QObject {
   Q_OBJECT
@@ -47,7 +124,9 @@ class SignalCloseTest : public QObject {
     env.push_back("XDG_CONFIG_HOME=" + home + "/config");
     env.push_back("XDG_RUNTIME_DIR=" + home + "/runtime");
     env.push_back("QT_QPA_PLATFORM=offscreen");
+    // Private, as a session's runtime folder is.
     std::filesystem::create_directories(home + "/runtime");
+    std::filesystem::permissions(home + "/runtime", std::filesystem::perms::owner_all);
     std::vector<std::string> argv_text = {VANDREL2_EXECUTABLE};
     std::vector<char*> argv, envp;
     for (std::string& a : argv_text) argv.push_back(a.data());
@@ -122,10 +201,9 @@ class SignalCloseTest : public QObject {
     world->WriteSettings(true);
     const pid_t pid = Spawn();
     QVERIFY(pid > 0);
-    // Up once it has identified the device and read circuit 1, and the splash
-    // has gone.
-    QTRY_VERIFY_WITH_TIMEOUT(sim.RequestCount() > 5, 20000);
-    QTest::qWait(3500);
+    // The signal comes during the start-up (circuit 1 still to read, the
+    // splash to wait for): the close waits for the start-up's end.
+    QTRY_VERIFY_WITH_TIMEOUT(OnlineSettingsSettled(sim), 20000);
     std::filesystem::remove(world->SettingsFile());
     QCOMPARE(::kill(pid, number), 0);
     if (twice) QCOMPARE(::kill(pid, number), 0);
@@ -137,38 +215,100 @@ class SignalCloseTest : public QObject {
     QCOMPARE(sim.RequestCount(), at_end);
   }
 
-  // A second signal 5 to 20 ms after the first, while the program winds down
-  // (offline, the close is at once): it ends with status 0 every time, never
-  // by the signal. Twenty programs, five at a time, each in a home of its own.
+  // A second SIGTERM while the program ends, raised at a fixed point of the
+  // close the first one began: it neither ends the process (here the test
+  // program itself) by the signal nor closes the window again (the settings
+  // are written once), and a set under way reaches the device whole.
+  void aSecondSignalWhileTheProgramEndsIsIgnored_data() {
+    QTest::addColumn<int>("second");
+    QTest::newRow("offline, as the window closes") << int(TSecond::kAsTheWindowCloses);
+    QTest::newRow("offline, once the window has closed") << int(TSecond::kOnceTheWindowClosed);
+    QTest::newRow("offline, once the program is gone") << int(TSecond::kOnceTheProgramIsGone);
+    QTest::newRow("online, while a set is written") << int(TSecond::kWhileASetIsWritten);
+  }
   void aSecondSignalWhileTheProgramEndsIsIgnored() {
-    constexpr int kRuns = 20;
-    constexpr int kAtOnce = 5;
-    for (int first = 0; first < kRuns; first += kAtOnce) {
-      std::vector<pid_t> pids;
-      for (int i = first; i < first + kAtOnce; ++i) {
-        const std::string folder = "run" + std::to_string(i);
-        std::filesystem::create_directories(world->Temp(folder + "/data/vandrel2"));
-        WriteFile(world->Temp(folder + "/data/vandrel2/vandrel2.ini"),
-                  "[Einstellungen]\r\nOnline=0\r\n[System]\r\nSprache=0\r\nMedium=0\r\n");
-        pids.push_back(Spawn(folder));
-        QVERIFY(pids.back() > 0);
+    QFETCH(int, second);
+    const auto when = static_cast<TSecond>(second);
+    const bool online = when == TSecond::kWhileASetIsWritten;
+    Tfrm_Main& w = online ? StartOnlineQuick(*world) : StartOfflineQuick(*world);
+
+    // The program's receiver takes each signal in a round of the event loop
+    // (the second is raised after the first was taken, so in a round of its
+    // own): counted, so that whatever the second does is done before the
+    // program ends.
+    const QList<QSocketNotifier*> receivers = w.findChildren<QSocketNotifier*>();
+    QCOMPARE(receivers.size(), 1);
+    int taken = 0;
+    QObject counting;
+    QObject::connect(receivers[0], &QSocketNotifier::activated, &counting, [&] { ++taken; });
+
+    bool raised = false;
+    const auto raise_second = [&] {
+      raised = true;
+      std::raise(SIGTERM);
+    };
+    int closes = 0;
+    std::string written_at_close;
+    TEventWatch watch(w, [&](QEvent::Type type) {
+      if (type == QEvent::Close && ++closes == 1 && when == TSecond::kAsTheWindowCloses) {
+        raise_second();
       }
-      // Up once each holds its instance lock and the splash has gone.
-      for (int i = first; i < first + kAtOnce; ++i) {
-        const std::filesystem::path runtime = world->Temp("run" + std::to_string(i) + "/runtime");
-        QTRY_VERIFY_WITH_TIMEOUT(!std::filesystem::is_empty(runtime), 20000);
+      if (type == QEvent::Hide) {
+        // Written by the close; taken away, so that a second close shows.
+        written_at_close = ReadFile(world->SettingsFile());
+        std::filesystem::remove(world->SettingsFile());
+        if (when == TSecond::kOnceTheWindowClosed) raise_second();
       }
-      QTest::qWait(4000);
-      for (int i = first; i < first + kAtOnce; ++i) {
-        const pid_t pid = pids[static_cast<size_t>(i - first)];
-        QCOMPARE(::kill(pid, SIGTERM), 0);
-        ::usleep(static_cast<useconds_t>((5 + (i * 15) / (kRuns - 1)) * 1000));
-        ::kill(pid, SIGTERM);
+    });
+
+    std::vector<uint16_t> whole;
+    if (online) {
+      flowsim::FlowSimulator& sim = world->Device();
+      // The set's writes when nothing comes between (the second time: the
+      // first changes the device).
+      for (int i = 0; i < 2; ++i) {
+        sim.ClearRequests();
+        FormOf(w).mnu_Neu->trigger();
       }
-      for (int i = first; i < first + kAtOnce; ++i) {
-        QCOMPARE(WaitForEnd(pids[static_cast<size_t>(i - first)], 15000), 0);
-      }
+      whole = WrittenBlocks(sim);
+      QVERIFY(whole.size() > 30);
+      sim.ClearRequests();
+      // The first at the fifth write, the second once the close is asked and
+      // a further write has gone out.
+      size_t at_first = 0;
+      bool set_under_way = false;
+      QTimer poll;
+      poll.setInterval(1);
+      QObject::connect(&poll, &QTimer::timeout, [&] {
+        const size_t writes = WrittenBlocks(sim).size();
+        if (at_first == 0) {
+          if (writes < 5) return;
+          at_first = writes;
+          std::raise(SIGTERM);
+        } else if (w.Gate().Closing() && writes > at_first) {
+          poll.stop();
+          set_under_way = w.Gate().Busy();
+          raise_second();
+        }
+      });
+      poll.start();
+      FormOf(w).mnu_Neu->trigger();
+      QVERIFY2(raised && set_under_way, "the set ended before the second signal");
+    } else {
+      std::raise(SIGTERM);
     }
+    QTRY_VERIFY_WITH_TIMEOUT(w.FormClosed(), 20000);
+    if (when != TSecond::kOnceTheProgramIsGone) {
+      QVERIFY(raised);
+      QTRY_VERIFY_WITH_TIMEOUT(taken >= 2, 20000);
+    }
+    world->EndProgram();
+    if (when == TSecond::kOnceTheProgramIsGone) raise_second();
+
+    if (online) QCOMPARE(WrittenBlocks(world->Device()), whole);
+    QVERIFY2(written_at_close.find(online ? "Online=1" : "Online=0") != std::string::npos,
+             written_at_close.c_str());
+    QVERIFY(!std::filesystem::exists(world->SettingsFile()));
   }
 
   // Settings that cannot be written at a close by a signal are lost: said on
@@ -219,13 +359,13 @@ class SignalCloseTest : public QObject {
     const std::string errors = world->Temp("stderr.txt");
     const pid_t pid = Spawn({}, errors, ordinary_user);
     QVERIFY(pid > 0);
+    // The obstacle comes during the start-up. Online, once the settings it
+    // will write are settled; offline they are the file's, which stays
+    // readable, and a signal closes the program as soon as it takes signals.
     if (ordinary_user) {
-      // Up once it holds its instance lock and the splash has gone.
-      QTRY_VERIFY_WITH_TIMEOUT(!std::filesystem::is_empty(world->Temp("runtime")), 20000);
-      QTest::qWait(4000);
+      QTRY_VERIFY_WITH_TIMEOUT(TakesCloseSignals(pid), 20000);
     } else {
-      QTRY_VERIFY_WITH_TIMEOUT(world->Device().RequestCount() > 5, 20000);
-      QTest::qWait(3500);
+      QTRY_VERIFY_WITH_TIMEOUT(OnlineSettingsSettled(world->Device()), 20000);
     }
     switch (obstacle) {
       case 0:

@@ -145,6 +145,17 @@ bool UnknownDevice() {
   return g_unknown_device;
 }
 
+namespace {
+
+// A read the close refused says nothing of the device: the program ends online
+// as it was set up, and its settings keep that for the next start.
+bool RefusedByTheClose() {
+  const devicelink::TRun* run = devicelink::CurrentRun();
+  return run != nullptr && run->StopAsked() && run->Ended();
+}
+
+}  // namespace
+
 void IdentifyDevice() {
   g_port_failure = {};  // only this start's reason counts
   g_device_locked = false;
@@ -153,7 +164,9 @@ void IdentifyDevice() {
     OpenComPort(static_cast<uint32_t>(PortIndex + 1), static_cast<uint32_t>(BaudIndex));
   }
   if (devicelink::DeviceOnline) {
-    if (!devicelink::ReadDeviceIdent()) {
+    const bool named = devicelink::ReadDeviceIdent();
+    if (!named && RefusedByTheClose()) return;
+    if (!named) {
       devicelink::DeviceOnline = false;
       ClosePortQuietly(Port());
     } else {
@@ -171,8 +184,10 @@ void IdentifyDevice() {
       // A device whose password is in force connects only through the settings
       // dialog, which asks for it; the port stays open for that. A password block
       // that cannot be read may hide an active password: the same way then.
+      const bool password_read = devicelink::DeviceOnline && devicelink::ReadPasswordBlock();
+      if (devicelink::DeviceOnline && !password_read && RefusedByTheClose()) return;
       if (devicelink::DeviceOnline &&
-          (!devicelink::ReadPasswordBlock() || devicelink::PasswordBlock.PasswordActive != 0)) {
+          (!password_read || devicelink::PasswordBlock.PasswordActive != 0)) {
         devicelink::DeviceOnline = false;
         g_device_locked = true;
       }

@@ -1,5 +1,6 @@
 // Start-up and shutdown of the program: the single-instance guard, the text
 // module check, offline and online starts, the splash time, the close.
+#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -404,6 +405,53 @@ class StartupTest : public QObject {
     if (TObstacle(obstacle) == TObstacle::kFolder) {
       QVERIFY(std::filesystem::is_directory(file));
     }
+  }
+
+  // A close during the start, while the device is asked who it is, ends the
+  // program without taking it offline: the device did not fail, the close
+  // refused the reads after the one under way. The next start is online again.
+  void aCloseDuringTheStartKeepsTheProgramOnline_data() {
+    QTest::addColumn<QString>("close");
+    QTest::addColumn<int>("address");  // the read under way when the close comes
+    for (const char* close : {"window", "SIGTERM"}) {
+      for (const auto& [name, address] :
+           {std::pair{"identification", flowsim::map::kIdentification},
+            std::pair{"password block", flowsim::map::kPasswordBlock},
+            std::pair{"serial number", flowsim::map::kSerialNumber}}) {
+        QTest::newRow(qPrintable(QString("%1 during the %2 read").arg(close, name)))
+            << QString(close) << int(address);
+      }
+    }
+  }
+  void aCloseDuringTheStartKeepsTheProgramOnline() {
+    QFETCH(QString, close);
+    QFETCH(int, address);
+    flowsim::FlowSimulator& sim = world->StartDevice();
+    sim.InjectFaultAt(flowsim::FaultKind::LateReply, static_cast<uint16_t>(address), 1, 400);
+    world->WriteSettings(true);
+    bool closed = false;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      for (const flowsim::RequestRecord& r : sim.Requests()) {
+        if (r.request.size() < 3 || (r.request[1] << 8 | r.request[2]) != address) continue;
+        poll.stop();
+        closed = true;
+        if (close == "window") {
+          world->Main()->close();
+        } else {
+          std::raise(SIGTERM);
+        }
+        return;
+      }
+    });
+    poll.start();
+    world->Start();
+    QVERIFY(closed);
+    QTRY_VERIFY_WITH_TIMEOUT(world->Main()->FormClosed(), 10000);
+    const std::string settings = ReadFile(world->SettingsFile());
+    QVERIFY2(settings.find("Online=1") != std::string::npos, settings.c_str());
+    QVERIFY(!services::DeviceLocked());
   }
 
   void closeDuringExchangeWaitsForItsEnd() {

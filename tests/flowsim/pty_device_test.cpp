@@ -179,6 +179,33 @@ TEST_F(PtyDeviceTest, StopEndsAWaitingLateReply) {
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
 }
 
+// A late reply goes out once the test asks for it, asked while the reply
+// waits or before its request came; one ask hurries one reply, the next late
+// reply waits out its delay.
+TEST_F(PtyDeviceTest, ReplyNowSendsALateReplyAtOnce) {
+  device.Start();
+  RawClient client(device.SlavePath());
+  ASSERT_TRUE(client.ok());
+  for (const bool asked_first : {false, true}) {
+    SCOPED_TRACE(asked_first ? "asked before the request" : "asked while it waits");
+    sim.ClearRequests();
+    sim.InjectFault(FaultKind::LateReply, 1, 60'000);
+    if (asked_first) device.ReplyNow();
+    client.Send(test::ReadFrame(0x80B0, 8));
+    if (!asked_first) {
+      ASSERT_TRUE(sim.WaitForRequests(1, std::chrono::seconds(2)));
+      device.ReplyNow();
+    }
+    EXPECT_EQ(client.Receive(14, 5000).size(), 14u);
+
+    sim.InjectFault(FaultKind::LateReply, 1, 300);
+    const auto start = Clock::now();
+    client.Send(test::ReadFrame(0x80B0, 8));
+    EXPECT_EQ(client.Receive(14).size(), 14u);
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(300));
+  }
+}
+
 TEST(PortLinkTest, ReplacesOnlyDanglingLinks) {
   TempFolder folder;
   const fs::path com1 = folder.path() / "com1";

@@ -15,11 +15,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include "devicelink/device_data.h"
 #include "platform/clock.h"
@@ -44,9 +47,9 @@ namespace dl = devicelink;
 namespace {
 
 // "R 80B0 8" / "W 82C0 32": the requests as the device saw them.
-std::vector<std::string> Trace(const flowsim::FlowSimulator& sim) {
+std::vector<std::string> Trace(const std::vector<flowsim::RequestRecord>& requests) {
   std::vector<std::string> out;
-  for (const flowsim::RequestRecord& r : sim.Requests()) {
+  for (const flowsim::RequestRecord& r : requests) {
     if (r.request.size() < 4) continue;
     char line[32];
     std::snprintf(line, sizeof line, "%c %04X %d",
@@ -55,6 +58,9 @@ std::vector<std::string> Trace(const flowsim::FlowSimulator& sim) {
     out.push_back(line);
   }
   return out;
+}
+std::vector<std::string> Trace(const flowsim::FlowSimulator& sim) {
+  return Trace(sim.Requests());
 }
 
 int Writes(const flowsim::FlowSimulator& sim) {
@@ -309,61 +315,102 @@ class FileCommandsTest : public QObject {
                          "Trendaufzeichnung. Bitte den Parametersatz erneut senden."));
   }
 
-  // The adapter pulled while "Neu" sends the defaults (the device's port
-  // vanishes after its 1st, 9th or 30th write), with the close asked from the
-  // window, by SIGTERM or not at all: every block from the first one the
-  // device did not get to the end of the set is named, in the box or, once the
-  // close was asked, in the error log. After the box the status bar says that
-  // the device may hold part of the set.
+  // The adapter pulled while "Neu" sends the defaults, at its 1st, 9th or 30th
+  // write, with the close asked from the window, by SIGTERM or not at all.
+  // Either the device holds its answer to that write back, or its
+  // acknowledgement came in just before the adapter went and the exchange
+  // notices both at once. Every block from the first one not acknowledged to
+  // the end of the set is named, in the box or, once the close was asked, in
+  // the error log; an acknowledged write is not. After the box the status bar
+  // says that the device may hold part of the set.
   void anUnplugDuringASetNamesEveryBlockNotSent_data() {
     QTest::addColumn<QString>("close");
     QTest::addColumn<int>("after");
+    QTest::addColumn<bool>("held_back");
     for (const char* close : {"no close", "window", "SIGTERM"}) {
       for (int after : {1, 9, 30}) {
-        QTest::newRow(qPrintable(QString("%1, unplugged after write %2").arg(close).arg(after)))
-            << QString(close) << after;
+        for (bool held_back : {true, false}) {
+          QTest::newRow(qPrintable(QString("%1, unplugged at write %2, %3")
+                                       .arg(close)
+                                       .arg(after)
+                                       .arg(held_back ? "answer held back" : "answered")))
+              << QString(close) << after << held_back;
+        }
       }
     }
   }
   void anUnplugDuringASetNamesEveryBlockNotSent() {
     QFETCH(QString, close);
     QFETCH(int, after);
+    QFETCH(bool, held_back);
     Tfrm_Main& w = Start(true);
-    const auto written = [&] {
-      std::vector<uint16_t> blocks;
-      for (const std::string& r : Trace(world->Device())) {
-        if (r[0] == 'W')
-          blocks.push_back(static_cast<uint16_t>(std::stoi(r.substr(2, 4), nullptr, 16)));
-      }
-      return blocks;
-    };
-    // The set's writes, whole (the second time: the first changes the device).
+    flowsim::FlowSimulator* sim = &world->Device();
+    // The set's requests whole (the second time: the first changes the device).
     for (int i = 0; i < 2; ++i) {
-      world->Device().ClearRequests();
+      sim->ClearRequests();
       answers = {services::kIdYes};
       FormOf(w).mnu_Neu->trigger();
     }
-    const std::vector<uint16_t> whole = written();
+    const std::vector<std::string> reference = Trace(*sim);
+    std::vector<uint16_t> whole;
+    size_t at = 0;  // the request that is write `after`
+    for (size_t i = 0; i < reference.size(); ++i) {
+      if (reference[i][0] != 'W') continue;
+      whole.push_back(static_cast<uint16_t>(std::stoi(reference[i].substr(2, 4), nullptr, 16)));
+      if (whole.size() == static_cast<size_t>(after)) at = i;
+    }
     QVERIFY(whole.size() > 30);
+    QVERIFY(at > 0);
     world->boxes.clear();
-    world->Device().ClearRequests();
+    sim->ClearRequests();
 
-    size_t received = 0;
+    // The request before write `after` has been handled, its answer not yet
+    // sent: the device holds back the answer to the next one, the write.
+    std::atomic<size_t> handled{0};
+    sim->SetObserver([sim, at, &handled](const flowsim::RequestRecord&) {
+      if (++handled == at) sim->InjectFault(flowsim::FaultKind::LateReply, 1, 10000);
+    });
+    // Without processing events, so that the exchange under way looks again
+    // only when the test is done.
+    const auto wait_until = [](const std::function<bool()>& ready) {
+      for (int i = 0; i < 2000 && !ready(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      return ready();
+    };
+    std::vector<flowsim::RequestRecord> at_unplug;
+    bool acknowledged = false;
+    bool failed = false;
     QTimer poll;
     poll.setInterval(1);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-      const std::vector<uint16_t> now = written();
-      if (now.size() < static_cast<size_t>(after)) return;
+      if (sim == nullptr || sim->RequestCount() <= at) return;
       poll.stop();
-      received = now.size();
+      // Answered: the acknowledgement is in, then the adapter goes, before
+      // the exchange looks again.
+      if (!held_back) {
+        world->DeviceRepliesNow();
+        acknowledged = wait_until([&] { return w.Port().BytesAvailable() >= 1; });
+      }
+      at_unplug = sim->Requests();
+      sim = nullptr;
       world->StopDevice();
+      failed = wait_until([&] { return w.Port().DeviceFailed(); });
       if (close == "window") w.close();
       if (close == "SIGTERM") std::raise(SIGTERM);
     });
     poll.start();
     answers = {services::kIdYes};
     FormOf(w).mnu_Neu->trigger();
-    QVERIFY(received >= static_cast<size_t>(after));
+    if (sim != nullptr) sim->SetObserver(nullptr);
+    QVERIFY(sim == nullptr);
+    QVERIFY(failed);
+    QCOMPARE(acknowledged, !held_back);
+    // The device got write `after`, none after it, each request once; the
+    // answer to that write was held back until then.
+    QCOMPARE(Trace(at_unplug), Head(reference, at + 1));
+    QVERIFY(at_unplug[at].fault == flowsim::FaultKind::LateReply);
+
     std::string report;
     if (close == "no close") {
       QCOMPARE(world->boxes.size(), size_t{2});
@@ -374,16 +421,12 @@ class FileCommandsTest : public QObject {
       report = platform::Cp1252ToUtf8(world->ErrorLog());
     }
     report = AsInLog(report);
-    // The write in flight may or may not have been taken; none after it was.
-    const auto names_from = [&](size_t first) {
-      return AsInLog(services::BlockNames(std::vector<uint16_t>(
-          whole.begin() + static_cast<std::ptrdiff_t>(first), whole.end())));
-    };
-    const std::string from_next = names_from(received);
-    const std::string from_last = names_from(received - 1);
-    QVERIFY2(report.find(": " + from_next + ". ") != std::string::npos ||
-                 report.find(": " + from_last + ". ") != std::string::npos,
-             (from_last + " not in: " + report).c_str());
+    // The write in flight is named when its answer never came, not when it did.
+    const size_t first = held_back ? static_cast<size_t>(after) - 1 : static_cast<size_t>(after);
+    const std::string names = AsInLog(services::BlockNames(
+        std::vector<uint16_t>(whole.begin() + static_cast<std::ptrdiff_t>(first), whole.end())));
+    QVERIFY2(report.find(": " + names + ". ") != std::string::npos,
+             (names + " not in: " + report).c_str());
   }
 
   // A command chosen while a refresh waits for the device is carried out once

@@ -267,6 +267,10 @@ class UiWorld {
     other_sim_.reset();
   }
   flowsim::FlowSimulator& Device() { return *sim_; }
+  // The device sends the late reply it holds back now (see PtyDevice::ReplyNow).
+  void DeviceRepliesNow() {
+    if (pty_) pty_->ReplyNow();
+  }
 
   // A second simulated device, linked as COM<com> beside the first one.
   // Its serial number is its own unless the options give it another unit.

@@ -58,7 +58,10 @@ void PtyDevice::Start() {
 
     stop_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (stop_ < 0) ThrowErrno("eventfd");
+    hurry_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (hurry_ < 0) ThrowErrno("eventfd");
   } catch (...) {
+    CloseFd(hurry_);
     CloseFd(stop_);
     CloseFd(slave_);
     CloseFd(master_);
@@ -74,9 +77,16 @@ void PtyDevice::Stop() {
     [[maybe_unused]] const ssize_t n = ::write(stop_, &one, sizeof one);
     thread_.join();
   }
+  CloseFd(hurry_);
   CloseFd(stop_);
   CloseFd(slave_);
   CloseFd(master_);
+}
+
+void PtyDevice::ReplyNow() {
+  if (hurry_ < 0) return;
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = ::write(hurry_, &one, sizeof one);
 }
 
 double PtyDevice::ServeCpuSeconds() {
@@ -107,6 +117,23 @@ bool PtyDevice::SleepUntil(Clock::time_point end) {
   }
 }
 
+bool PtyDevice::Delay(int ms) {
+  const auto end = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(end - Clock::now());
+    if (left.count() <= 0) return true;
+    const timespec t{static_cast<time_t>(left.count() / 1000000000),
+                     static_cast<long>(left.count() % 1000000000)};
+    pollfd p[2] = {{stop_, POLLIN, 0}, {hurry_, POLLIN, 0}};
+    if (::ppoll(p, 2, &t, nullptr) <= 0) continue;
+    if (p[0].revents & POLLIN) return false;
+    // Taken, so that it hurries no later reply.
+    std::uint64_t count;
+    [[maybe_unused]] const ssize_t n = ::read(hurry_, &count, sizeof count);
+    return true;
+  }
+}
+
 bool PtyDevice::WriteAll(const std::uint8_t* data, std::size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(master_, data, size);
@@ -128,7 +155,7 @@ bool PtyDevice::WriteAll(const std::uint8_t* data, std::size_t size) {
 
 bool PtyDevice::Send(const Reply& reply) {
   if (reply.bytes.empty()) return true;
-  if (reply.delayMs > 0 && !Sleep(reply.delayMs)) return false;
+  if (reply.delayMs > 0 && !Delay(reply.delayMs)) return false;
   if (reply.paceBaud <= 0) return WriteAll(reply.bytes.data(), reply.bytes.size());
   // Ten bits a byte: a byte is there for the other side once its stop bit is.
   const auto start = Clock::now();

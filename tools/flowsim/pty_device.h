@@ -22,6 +22,10 @@ class PtyDevice {
   void Start();
   // Stops serving and closes the terminal; replies still waiting are dropped.
   void Stop();
+  // The reply waiting out its delay (a late reply, the turnaround) goes out
+  // now, or else the next one that has a delay: a test has the device answer
+  // at a moment of its choosing.
+  void ReplyNow();
 
   bool Running() const { return thread_.joinable(); }
   // Processor time the serving thread has used, in seconds (0 when not running),
@@ -36,6 +40,8 @@ class PtyDevice {
   // Waits up to `ms`, or until `end`; false when stopped meanwhile.
   bool Sleep(int ms);
   bool SleepUntil(Clock::time_point end);
+  // A reply's delay: as Sleep, cut short by ReplyNow().
+  bool Delay(int ms);
   // Bytes from the line, at the line's pace when pacing is on.
   bool Receive(const std::uint8_t* bytes, std::size_t size);
   bool Send(const Reply& reply);
@@ -44,7 +50,8 @@ class PtyDevice {
   FlowSimulator& simulator_;
   int master_ = -1;
   int slave_ = -1;
-  int stop_ = -1;  // eventfd
+  int stop_ = -1;   // eventfd
+  int hurry_ = -1;  // eventfd: ReplyNow()
   std::string slavePath_;
   std::thread thread_;
   Clock::time_point inputFree_{};  // when the line has delivered the last byte read

@@ -2,6 +2,8 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLayout>
+#include <QScrollBar>
 #include <QTableView>
 
 #include "devicelink/device_data.h"
@@ -23,6 +25,13 @@ Tfrm_UserSatTab::Tfrm_UserSatTab(QWidget* parent)
   f.TabGrid->installEventFilter(this);
   FormCreate();
   RefreshGrid(true);
+  // All four columns side by side, however wide the font makes them.
+  const QTableView& grid = *f.TabGrid;
+  const int columns = grid.horizontalHeader()->defaultSectionSize() * ViewColumns() +
+                      grid.verticalScrollBar()->sizeHint().width() + 2 * grid.frameWidth();
+  const QMargins margins = layout()->contentsMargins();
+  const int needed = columns + margins.left() + margins.right();
+  if (needed > width()) resize(needed, height());
   if (frm_UserSatTab == nullptr) frm_UserSatTab = this;
 }
 

@@ -18,6 +18,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 
@@ -175,7 +176,9 @@ void TTableEditorBase::Init(const TTableEditorControls& controls) {
   model_ = new TTableGridModel(*this);
   QTableView* grid = c_.TabGrid;
   grid->setModel(model_);
-  grid->horizontalHeader()->setDefaultSectionSize(100);
+  // Wide enough for a value with all its digits at any font size.
+  const int value_width = grid->fontMetrics().horizontalAdvance("-0.0000000") + 12;
+  grid->horizontalHeader()->setDefaultSectionSize(std::max(100, value_width));
   grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);

@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 
@@ -1317,6 +1318,37 @@ class TableEditorTest : public QObject {
       QCOMPARE(Column(s.Form()->TabGrid, 0), QStringList(32, QString()));
       QVERIFY(!s.Form()->mnu_Receive->isEnabled());
     });
+  }
+
+  // A value with its sign and all seven digits shows whole in every column of
+  // both editors, and the saturation table shows its four columns side by
+  // side, whatever the font's size (ctest runs this also with the fonts of a
+  // desktop at 150 %).
+  void everyValueShowsWhole() {
+    StartOffline(1);
+    const auto narrow = [](const QTableView& grid) {
+      const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid);
+      const int needed = grid.fontMetrics().horizontalAdvance("-0.9962665") + 2 * (margin + 1);
+      QStringList columns;
+      for (int c = 0; c < grid.model()->columnCount(); ++c) {
+        if (grid.columnWidth(c) < needed) {
+          columns << QString("%1: %2 < %3").arg(c).arg(grid.columnWidth(c)).arg(needed);
+        }
+      }
+      return columns.join(", ");
+    };
+    QString property = "not shown";
+    Open(*frm_Tabelle, 0, [&] { property = narrow(*frm_Tabelle->Form()->TabGrid); });
+    QVERIFY2(property.isEmpty(), qPrintable(property));
+    QString saturation = "not shown";
+    int hidden = -1;
+    OpenSat([&] {
+      const QTableView& grid = *frm_UserSatTab->Form()->TabGrid;
+      saturation = narrow(grid);
+      hidden = grid.horizontalHeader()->length() - grid.viewport()->width();
+    });
+    QVERIFY2(saturation.isEmpty(), qPrintable(saturation));
+    QVERIFY2(hidden <= 0, qPrintable(QString("%1 pixels of the columns hidden").arg(hidden)));
   }
 
   // Editors left open (their close cancelled) when the program's window goes,

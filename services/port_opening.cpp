@@ -31,6 +31,13 @@ serial::TSioComPort& Port() {
   return *port;
 }
 
+// A read the close refused says nothing of the device: the program ends online
+// as it was set up, and its settings keep that for the next start.
+bool RefusedByTheClose() {
+  const devicelink::TRun* run = devicelink::CurrentRun();
+  return run != nullptr && run->StopAsked() && run->Ended();
+}
+
 void ClosePortQuietly(serial::TSioComPort& port) {
   try {
     port.SetOpen(false);
@@ -144,17 +151,6 @@ bool DeviceLocked() {
 bool UnknownDevice() {
   return g_unknown_device;
 }
-
-namespace {
-
-// A read the close refused says nothing of the device: the program ends online
-// as it was set up, and its settings keep that for the next start.
-bool RefusedByTheClose() {
-  const devicelink::TRun* run = devicelink::CurrentRun();
-  return run != nullptr && run->StopAsked() && run->Ended();
-}
-
-}  // namespace
 
 void IdentifyDevice() {
   g_port_failure = {};  // only this start's reason counts

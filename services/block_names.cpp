@@ -104,13 +104,6 @@ std::string CircuitGroup(int circuit, uint16_t group) {
   return Joined(Caption(static_cast<uint16_t>(kCircuitPage + circuit)), Caption(group));
 }
 
-// A group that is all its page holds (the relays, the outputs, the trend, the
-// correction factors): the group names it, the page's caption would only say
-// it again ("Relais Relais 1", "Ausgänge Analogausgang 1").
-std::string WholePage(uint16_t group) {
-  return Caption(group);
-}
-
 uint16_t Following(uint16_t id, int index) {
   return static_cast<uint16_t>(id + 1 + index);
 }
@@ -138,10 +131,13 @@ TPlace PlaceOf(K kind, int index) {
       return {CircuitGroup(index, kSupplyGroup)};
     case K::PulseOutput:
       return {CircuitGroup(index, kPulseGroup)};
+    // A group that is all its page holds (the relays, the outputs, the trend,
+    // the correction factors) is named by the group alone: the page's caption
+    // would only say it again ("Relais Relais 1", "Ausgänge Analogausgang 1").
     case K::Relay:
-      return {WholePage(kRelayGroup), index + 1};
+      return {Caption(kRelayGroup), index + 1};
     case K::AnalogOutput:
-      return {WholePage(kOutputGroup), index + 1, index < kOutputsShown};
+      return {Caption(kOutputGroup), index + 1, index < kOutputsShown};
     case K::UnitSwitches:
       return {Joined(Caption(kUnitsPage), Caption(kUserUnitsBox))};
     case K::UserUnit:
@@ -150,9 +146,9 @@ TPlace PlaceOf(K kind, int index) {
       }
       return {Caption(kUserUnitsBox), index + 1, false};
     case K::Trend:
-      return {WholePage(kTrendGroup)};
+      return {Caption(kTrendGroup)};
     case K::Correction:
-      return {WholePage(kCorrectionGroup), index + 1};
+      return {Caption(kCorrectionGroup), index + 1};
     case K::Limits:
       return {Joined(Caption(kSystemPage), Caption(kLimitsGroup))};
     case K::System:

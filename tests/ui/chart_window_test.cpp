@@ -662,19 +662,8 @@ class ChartWindowTest : public QObject {
     if (!expected.isEmpty()) QCOMPARE(screen->devicePixelRatio(), expected.toDouble());
     const QRect available = screen->availableGeometry();
     const auto within = [&](const QString& when) {
-      const QRect frame = w.frameGeometry();
-      QVERIFY2(available.contains(frame),
-               qPrintable(QString("%1: %2,%3 %4x%5 on %6,%7 %8x%9 at scale %10")
-                              .arg(when)
-                              .arg(frame.x())
-                              .arg(frame.y())
-                              .arg(frame.width())
-                              .arg(frame.height())
-                              .arg(available.x())
-                              .arg(available.y())
-                              .arg(available.width())
-                              .arg(available.height())
-                              .arg(screen->devicePixelRatio())));
+      const QString outside = ui::testing::Outside(w, when);
+      QVERIFY2(outside.isEmpty(), qPrintable(outside));
     };
     within("shown");
     const QRect placed = w.frameGeometry();

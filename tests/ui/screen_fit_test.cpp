@@ -25,31 +25,6 @@
 using namespace ui;
 using namespace ui::testing;
 
-namespace {
-
-// How the window's frame lies outside its screen's available area; empty when
-// it lies within.
-QString Outside(const QWidget& window) {
-  const QScreen* screen = window.screen();
-  if (screen == nullptr) return "no screen";
-  const QRect available = screen->availableGeometry();
-  const QRect frame = window.frameGeometry();
-  if (available.contains(frame)) return {};
-  return QString("%1: %2,%3 %4x%5 on %6,%7 %8x%9 at scale %10")
-      .arg(window.metaObject()->className())
-      .arg(frame.x())
-      .arg(frame.y())
-      .arg(frame.width())
-      .arg(frame.height())
-      .arg(available.x())
-      .arg(available.y())
-      .arg(available.width())
-      .arg(available.height())
-      .arg(screen->devicePixelRatio());
-}
-
-}  // namespace
-
 class ScreenFitTest : public QObject {
   Q_OBJECT
   std::unique_ptr<UiWorld> world;

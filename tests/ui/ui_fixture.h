@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -75,6 +76,27 @@ inline std::string AsInLog(std::string text) {
     text.erase(at, 3);
   }
   return text;
+}
+
+// How the window's frame lies outside its screen's available area, named by
+// `what` or else by its class; empty when it lies within.
+inline QString Outside(const QWidget& window, const QString& what = {}) {
+  const QScreen* screen = window.screen();
+  if (screen == nullptr) return "no screen";
+  const QRect available = screen->availableGeometry();
+  const QRect frame = window.frameGeometry();
+  if (available.contains(frame)) return {};
+  return QString("%1: %2,%3 %4x%5 on %6,%7 %8x%9 at scale %10")
+      .arg(what.isEmpty() ? QString::fromLatin1(window.metaObject()->className()) : what)
+      .arg(frame.x())
+      .arg(frame.y())
+      .arg(frame.width())
+      .arg(frame.height())
+      .arg(available.x())
+      .arg(available.y())
+      .arg(available.width())
+      .arg(available.height())
+      .arg(screen->devicePixelRatio());
 }
 
 // The device answers with the identification of neither model.

@@ -142,6 +142,20 @@ class SignalCloseTest : public QObject {
     pid_t pid = -1;
     if (ordinary_user && ::geteuid() == 0) {
       posix_spawn_file_actions_destroy(&actions);
+      // The program and its text modules as a copy in the home: the build
+      // may lie where only root may go (a checkout below /root).
+      const std::filesystem::path built(VANDREL2_EXECUTABLE);
+      const std::string copy = home + "/bin/vandrel2";
+      std::filesystem::create_directories(home + "/bin");
+      for (const auto& entry : std::filesystem::directory_iterator(built.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path() == built || (name.starts_with("Ltx") && name.ends_with(".txt"))) {
+          std::filesystem::copy_file(entry.path(), home + "/bin/" + name,
+                                     std::filesystem::copy_options::overwrite_existing);
+        }
+      }
+      argv_text[0] = copy;
+      argv[0] = argv_text[0].data();
       namespace t = platform::testing;
       for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
         if (::lchown(entry.path().c_str(), t::kOrdinaryUid, t::kOrdinaryGid) != 0) return -1;
